@@ -1,0 +1,48 @@
+// RunReport: what the run did, for the summary on stdout and the JSON report.
+//
+// Per pass: records done, skipped and failed, and the time taken. Failed records (an
+// order whose work raised an error under the per-order guard, a customer whose guarded
+// figure could not be computed) are listed with the reason; any failed record makes the
+// run's exit code 3. Statements that failed inside TRY blocks are counted for the JSON
+// report only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+struct PassStats {
+  std::string name;  // "orders", "customers", "raw materials"
+  std::int64_t done = 0;
+  std::int64_t skipped = 0;
+  std::int64_t failed = 0;
+  double seconds = 0;
+};
+
+struct RecordFailure {
+  std::string pass;    // as PassStats::name
+  std::string record;  // "order 10234", "customer 77 (StockOrders)"
+  std::string reason;  // the error's message
+};
+
+class RunReport {
+ public:
+  // The stats of pass NAME, created (in run order) on first use.
+  PassStats& Pass(const std::string& name);
+  // Records a failed record and counts it on its pass.
+  void Fail(const std::string& pass, std::string record, std::string reason);
+
+  const std::vector<PassStats>& Passes() const { return passes_; }
+  const std::vector<RecordFailure>& Failures() const { return failures_; }
+  bool HasFailures() const { return !failures_.empty(); }
+
+  std::int64_t tryFailures = 0;  // statements that failed inside TRY blocks
+
+ private:
+  std::vector<PassStats> passes_;
+  std::vector<RecordFailure> failures_;
+};
+
+}  // namespace quorvane

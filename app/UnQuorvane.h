@@ -1,0 +1,135 @@
+// TFrmQuorvane: the main window and the integrity run.
+//
+// The window owns every component for the whole run: the connection RuzuConnection,
+// the sixteen table datasets, the twelve query components and the progress bar. Its
+// activation starts the run (FormActivate clicks BtnRunIntNew), and BtnRunIntNewClick
+// is the run: connect, open the datasets, the pre-pass scripts, the order walk with
+// its per-order guard, the customer pass (CustIntNew), the raw-material pass
+// (RawIntNew), disconnect, close.
+//
+// Errors: an error under the per-order guard is counted and listed in the report and
+// the walk goes on; any other error leaves BtnRunIntNewClick as a DatabaseError (or
+// other exception) with the connection still open; main reports it.
+// One run at a time: a second activation while a run is going does nothing.
+//
+// The passes are methods of this class; their bodies live in passes/orders,
+// passes/customers and passes/raw.
+#pragma once
+
+#include <string>
+
+#include "app/RunReport.h"
+#include "app/SiteProfiles.h"
+#include "app/ui/ProgressBar.h"
+#include "app/ui/ProgressView.h"
+#include "db/Connection.h"
+#include "db/Date.h"
+#include "db/Query.h"
+#include "db/Table.h"
+
+namespace quorvane {
+
+// What a run needs from outside: where the database is, which date is today, the
+// site identifiers, where progress shows and where the report goes.
+struct RunEnvironment {
+  std::string databasePath;  // the SQLite file "Ruzu" resolved to
+  db::Date today;            // the date the run treats as today
+  SiteIdentifiers sites;
+  ui::ProgressView* view = nullptr;  // never null while a run is going
+  RunReport* report = nullptr;       // never null while a run is going
+};
+
+// Where the run is, for the error report of a stopped run.
+struct RunPosition {
+  std::string pass;     // "orders", "customers", "raw materials", or "" outside passes
+  std::string step;     // the script or step: "QryUpdateSched", "aging statement"...
+  std::string record;   // "order 10234", "customer 77", "raw material 7/3/POLY"
+};
+
+class TFrmQuorvane {
+ public:
+  explicit TFrmQuorvane(RunEnvironment env);
+  ~TFrmQuorvane();
+
+  // Events.
+  void FormActivate();
+  void BtnRunIntNewClick();
+  void BtnRunIntClick() {}
+
+  // The passes after the order walk.
+  void CustIntNew();
+  void RawIntNew();
+
+  // Site-profile tests, reading System.Serial (and Company) afresh at every call.
+  std::string InstallationId();
+  std::string CompanyCode();
+  bool IsSite(SiteProfile p);
+  bool IsFamilyA();
+  bool BeginsWithSiteA1();
+
+  // Lets the view redraw the bar: the run's "process pending messages".
+  void ProcessMessages();
+
+  // The run's state, for the report.
+  bool Closed() const { return closed_; }
+  const RunPosition& Position() const { return position_; }
+  RunEnvironment& Environment() { return env_; }
+
+  // --- components -------------------------------------------------------------
+  db::Connection RuzuConnection;
+
+  db::Table TblSys;
+  db::Table TblOrder;
+  db::Table bltran;
+  db::Table blhead;
+  db::Table TblCustomer;
+  db::Table BolTran;
+  db::Table tblproduct2;
+  db::Table tblordfinish2;
+  db::Table TblInHead;
+  db::Table tblintran;
+  db::Table TblOrdFinish;
+  db::Table TblOrderRolls;
+  db::Table TblOrdLam;
+  db::Table TblOrderExt;
+  db::Table TblRaw;
+  db::Table TblSysOptions;
+
+  db::Query QryUpdateStock2;
+  db::Query QryUpdateSched;
+  db::Query DbQuery;
+  db::Query QueryDB;
+  db::Query QryUpdOpenOrd;
+  db::Query QryUpdOpenOrdVrn;
+  db::Query QryUpdOpenStock;
+  db::Query QryClosePoOver90;
+  db::Query QryGetValue;
+  db::Query QryGetValuePlant;
+  db::Query QueryNeedOrderP;
+  db::Query QueryNeedOrder;
+
+  ui::ProgressBar bar;
+
+ private:
+  // --- order pass (passes/orders) ---------------------------------------------
+  // Runs QryUpdateStock2 then QryUpdateSched.
+  void RunPrePassScripts();
+  // The order-selection rule for TblOrder's current row.
+  bool OrderSelected();
+  // The per-order steps, inside the guard, after Edit and the bar step; saves the row.
+  void ProcessCurrentOrder();
+  // (order pass: further private members go here)
+
+  // --- customer pass (passes/customers) ---------------------------------------
+  // (customer pass: private members go here)
+
+  // --- raw-material pass (passes/raw) -----------------------------------------
+  // (raw-material pass: private members go here)
+
+  RunEnvironment env_;
+  RunPosition position_;
+  bool running_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace quorvane

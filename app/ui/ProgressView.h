@@ -1,0 +1,28 @@
+// ProgressView: where the run's progress shows (terminal bar, plain lines, nothing).
+//
+// The run never draws by itself: it moves the bar's position and, at the points where
+// the window would process pending messages, asks the view to show the bar. A view
+// throttles its own redraws (a terminal bar at most about 20 times a second).
+#pragma once
+
+#include <string_view>
+
+namespace quorvane::ui {
+
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+
+  // A pass begins ("orders", "customers", "raw materials").
+  virtual void PassStarted(std::string_view pass) = 0;
+  // Processing pending messages: show POSITION of MAX (the view may skip redraws).
+  virtual void Show(int position, int max) = 0;
+  // The wait cursor: busy on while the customer pass's statements run.
+  virtual void SetBusy(bool busy) = 0;
+  // The system message beep at the end of the customer pass.
+  virtual void Beep() = 0;
+  // The run is over: clear or finish the bar before the summary is printed.
+  virtual void Finish() = 0;
+};
+
+}  // namespace quorvane::ui

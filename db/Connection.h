@@ -1,0 +1,76 @@
+// Connection: the run's one database connection ("RuzuConnection").
+//
+// It opens the database the alias resolved to (the application resolves "Ruzu" through
+// its configuration and hands over the SQLite path), owns the SQLite handle, the
+// catalogue and the SQL dialect engine, and groups writes for speed.
+//
+// Durability: every posted row and every statement is stored when it completes, as
+// far as the run is concerned. Writes may be grouped into one transaction; the group
+// is committed at least once a second (MaybeCommit), before any error leaves the
+// layer (CommitWork), and on Disconnect. A killed process loses at most the last
+// second of recomputed figures, which the next run recomputes.
+//
+// Not thread-safe. Disconnect() closes every dataset opened on the connection.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvane::db {
+
+class SqliteDatabase;
+class Catalog;
+namespace sql {
+class ScriptEngine;
+}
+
+class Connection {
+ public:
+  explicit Connection(std::string component = "RuzuConnection");
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  std::string AliasName = "Ruzu";
+  bool LoginPrompt = false;  // there is never a prompt; kept for the component's shape
+
+  // The SQLite database file the alias resolved to. Set before connecting.
+  void SetDatabasePath(std::string path);
+  const std::string& DatabasePath() const;
+
+  // Opens the database (never creates one: a missing file is a DatabaseError).
+  void Connect();
+  // Commits pending writes, closes every dataset registered on the connection and the
+  // handle.
+  void Disconnect();
+  bool IsConnected() const;
+  void SetIsConnected(bool on) { on ? Connect() : Disconnect(); }
+
+  // REQUIRES: IsConnected().
+  SqliteDatabase& Database();
+  Catalog& GetCatalog();
+  sql::ScriptEngine& Engine();
+
+  // Grouped writes. BeginWork() opens a transaction when none is open; MaybeCommit()
+  // commits when the open one is older than the commit interval; CommitWork() commits
+  // now. The layer calls these; business code need not.
+  void BeginWork();
+  void MaybeCommit();
+  void CommitWork();
+  void SetCommitInterval(std::chrono::milliseconds interval);
+
+  // Datasets register so that Disconnect() can close them.
+  void RegisterDataset(std::function<void()> close, const void* owner);
+  void UnregisterDataset(const void* owner);
+
+  const std::string& Component() const { return component_; }
+
+ private:
+  struct Impl;
+  std::string component_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::db

@@ -1,0 +1,37 @@
+// DatabaseError: the one error type the data-access layer and the SQL engine throw.
+//
+// It carries the database's own message and result code and, where a script was
+// running, the number of the failing statement (1-based, in script order) and its
+// text, so that the run's error report can say exactly what failed and where.
+// Business code catches it only where the run decides to (the per-order guard,
+// the guarded opens of the customer loop).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvane::db {
+
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const std::string& message, int code = 0,
+                         std::string statement = {}, int statementNumber = 0)
+      : std::runtime_error(message),
+        code_(code),
+        statement_(std::move(statement)),
+        statementNumber_(statementNumber) {}
+
+  // The database's result code (SQLite extended code), 0 when the layer itself failed.
+  int Code() const noexcept { return code_; }
+  // The text of the statement that failed, empty when no statement was involved.
+  const std::string& Statement() const noexcept { return statement_; }
+  // 1-based number of the failing statement within its script, 0 when unknown.
+  int StatementNumber() const noexcept { return statementNumber_; }
+
+ private:
+  int code_;
+  std::string statement_;
+  int statementNumber_;
+};
+
+}  // namespace quorvane::db

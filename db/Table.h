@@ -1,0 +1,98 @@
+// Table: a table dataset, a cursor over one database table.
+//
+// A Table is declared once (TableDef: its table, its index by tag or by fields, its
+// master link and the columns it binds) and keeps that configuration for the run.
+//
+// Order: by the columns of its index (then row id), or natural (row id) order when it
+// names none. Master link: while the master's cursor is on a record, the table shows
+// only records whose leading key columns equal the master's fields, and it follows the
+// master whenever the master's cursor moves (it repositions on its first record).
+// Filter: an expression of the filter language (see FilterExpression.h); with
+// Filtered on, navigation and RecordCount skip records that do not match.
+//
+// Eof: true after First() or Next() when there is no (further) visible record; the
+// fields then read as null. Open() leaves the cursor on the first visible record.
+//
+// Edit/Post: Edit() puts the current record into edit state; field writes change the
+// record in memory; Post() writes the modified columns only (columns other programs
+// changed meanwhile are not overwritten) and returns to browse state. A cursor move
+// (First, Next, FindKey, a master move) while editing first posts when a field
+// changed, else cancels. Every posted row is stored as far as the run is concerned
+// (see Connection for grouped commits).
+//
+// Errors: DatabaseError, naming the component, table, index or column that is wrong.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Field.h"
+
+namespace quorvane::db {
+
+class Connection;
+
+struct TableDef {
+  std::string component;                 // the component's name, for messages: "TblOrder"
+  std::string table;                     // the database table: "Order"
+  std::string indexName;                 // index tag ("BOL" finds index "BlHead_BOL"), or ""
+  std::vector<std::string> indexFields;  // index by its leading columns ("Order", "Code"), or {}
+  std::vector<std::string> masterFields; // master's fields for the link ("Order"), or {}
+  std::vector<std::string> columns;      // every bound column; each must exist when opening
+};
+
+class Table {
+ public:
+  enum class State { Inactive, Browse, Edit };
+
+  Table(Connection& connection, TableDef def);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const TableDef& Definition() const { return def_; }
+
+  // The master of a master link; set before Open. The link's key columns are this
+  // table's leading index columns, compared with MasterFields of the master.
+  void SetMasterSource(Table* master);
+
+  // Checks the table, the index and every bound column (existence and kind) and
+  // positions on the first visible record. Throws DatabaseError naming what is missing.
+  void Open();
+  void Close();
+  bool Active() const;
+  State GetState() const;
+
+  void First();
+  void Next();
+  bool Eof() const;
+  // Visible records (master link and filter respected), counted fresh.
+  int RecordCount();
+
+  void Edit();
+  void Post();
+  void Cancel();
+
+  void SetFilter(std::string expression);
+  const std::string& Filter() const;
+  void SetFiltered(bool on);
+  bool Filtered() const;
+
+  // Seeks the record whose first index column equals KEY (given as text, converted to
+  // the column's kind). Found: the cursor moves there and true is returned. Not found:
+  // the cursor stays where it was and false is returned.
+  bool FindKey(std::string_view key);
+
+  Field& FieldByName(std::string_view name);
+
+ private:
+  friend class Field;
+  void NotifyFieldChanged();  // Field writes call this; throws unless in edit state
+  struct Impl;
+  TableDef def_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::db

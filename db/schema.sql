@@ -1,0 +1,1 @@
+-- The schema: filled in by the schema work.

@@ -1,0 +1,80 @@
+// ScriptEngine: runs statement scripts of the dialect on the connection's database.
+//
+// A script is one or more statements separated by ";": SELECT, INSERT, UPDATE (plain,
+// and UPDATE alias ... FROM with joins), DELETE, CREATE TABLE, DROP TABLE, DECLARE,
+// SET and bare assignment, TRY ... CATCH ALL END TRY. The engine lexes and parses the
+// text into an AST, resolves names and kinds against the catalogue, prints SQLite SQL
+// and runs it statement by statement, in order, with no transaction around it.
+//
+// Errors: a failing statement inside TRY skips the rest of that TRY block and the
+// script goes on after END TRY (the failure is counted); outside TRY it raises
+// DatabaseError with the database's message, the statement's number and its text.
+// A syntax error raises DatabaseError naming line and column.
+//
+// Variables are bound parameters; "#" tables are temporary tables of the connection.
+// Translations are cached by text (and by shape, so texts that differ only in their
+// literal values reuse one prepared statement).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/ColumnKind.h"
+#include "db/Value.h"
+
+namespace quorvane::db {
+class SqliteDatabase;
+class Catalog;
+}  // namespace quorvane::db
+
+namespace quorvane::db::sql {
+
+struct ResultColumn {
+  std::string name;
+  ColumnType type;  // the kind the engine resolved for the expression
+};
+
+struct ResultSet {
+  std::vector<ResultColumn> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+struct ScriptOutcome {
+  std::optional<ResultSet> lastSelect;  // the result of the last SELECT that returned one
+  int statementsRun = 0;
+  int failedInTry = 0;                  // statements that failed inside TRY blocks
+  std::vector<std::string> tryErrors;   // their messages, in order
+};
+
+class ScriptEngine {
+ public:
+  ScriptEngine(SqliteDatabase& db, Catalog& catalog);
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Parses and translates TEXT without running it (a syntax error throws). Later
+  // Execute() calls with the same text reuse the translation.
+  void Prepare(std::string_view text);
+
+  // Runs TEXT. Throws DatabaseError as described above.
+  ScriptOutcome Execute(std::string_view text);
+
+  // Called before each statement that may write (so the connection can open its
+  // grouped transaction) and after each statement completes.
+  void SetWriteHooks(std::function<void()> beforeWrite, std::function<void()> afterStatement);
+
+  // Statements that failed inside TRY blocks since the engine was made (run report).
+  std::int64_t TryFailureCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::db::sql

@@ -1,0 +1,51 @@
+#include "db/sqlite/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include "db/DatabaseError.h"
+
+namespace quorvane::db {
+
+SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode, int busyTimeoutMs) : path_(path) {
+  int flags = SQLITE_OPEN_NOMUTEX;
+  switch (mode) {
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+  }
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError("cannot open database " + path + ": " + message, rc);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  // sqlite3_close_v2 defers the close until any statement still alive is finalized.
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void SqliteDatabase::Exec(std::string_view sql) {
+  std::string text(sql);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw DatabaseError(message, sqlite3_extended_errcode(db_), text);
+  }
+}
+
+std::int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_); }
+
+bool SqliteDatabase::AutoCommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+std::string SqliteDatabase::ErrorMessage() const { return sqlite3_errmsg(db_); }
+
+}  // namespace quorvane::db

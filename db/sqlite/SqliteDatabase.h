@@ -1,0 +1,48 @@
+// SqliteDatabase: an open SQLite database handle, owned.
+//
+// Every handle is opened with double-quoted string literals switched off (a misspelt
+// "Column" must be an error, never the text 'Column'), extended result codes on and a
+// busy timeout, so that a short lock held by another program is waited out rather
+// than failing the run. Errors throw DatabaseError with SQLite's message and code.
+// Not thread-safe; one handle belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace quorvane::db {
+
+class SqliteDatabase {
+ public:
+  enum class Mode { ReadWrite, ReadOnly, Create };
+
+  // Opens PATH. ReadWrite and ReadOnly never create a file: a missing database is a
+  // DatabaseError. Create makes a new file (or opens an existing one).
+  SqliteDatabase(const std::string& path, Mode mode, int busyTimeoutMs = 10000);
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  const std::string& Path() const { return path_; }
+
+  // Runs one or more statements that return no rows. Throws on error.
+  void Exec(std::string_view sql);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t Changes() const;
+  // True when no transaction is open.
+  bool AutoCommit() const;
+
+  // The last error message of the handle.
+  std::string ErrorMessage() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace quorvane::db
