@@ -1,0 +1,50 @@
+#include "db/DatabaseUri.h"
+
+#include <filesystem>
+
+namespace quorvane::db {
+
+std::string MaskPassword(std::string_view text) {
+  std::string s(text);
+  const auto scheme = s.find("://");
+  if (scheme == std::string::npos) return s;
+  const auto at = s.find('@', scheme + 3);
+  if (at == std::string::npos) return s;
+  const auto colon = s.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return s;
+  return s.substr(0, colon + 1) + "***" + s.substr(at);
+}
+
+std::string DatabaseUri::Display() const {
+  if (scheme == Scheme::Sqlite) return "sqlite:" + path;
+  return MaskPassword(original);
+}
+
+std::optional<DatabaseUri> ParseDatabaseUri(std::string_view text, const std::string& baseDir,
+                                            std::string* error) {
+  DatabaseUri uri;
+  uri.original = std::string(text);
+  std::string_view rest = text;
+  if (text.starts_with("postgresql://") || text.starts_with("postgres://")) {
+    uri.scheme = DatabaseUri::Scheme::Postgresql;
+    return uri;
+  }
+  if (text.starts_with("sqlite:")) {
+    rest = text.substr(7);
+    if (rest.starts_with("//")) rest.remove_prefix(2);  // sqlite://path
+  } else if (const auto colon = text.find("://"); colon != std::string_view::npos) {
+    if (error) *error = "unknown database scheme \"" + std::string(text.substr(0, colon)) + "\" in \"" +
+                        MaskPassword(text) + "\" (expected sqlite: or a file path)";
+    return std::nullopt;
+  }
+  if (rest.empty()) {
+    if (error) *error = "empty database path in \"" + std::string(text) + "\"";
+    return std::nullopt;
+  }
+  std::filesystem::path p{std::string(rest)};
+  if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
+  uri.path = p.lexically_normal().string();
+  return uri;
+}
+
+}  // namespace quorvane::db
