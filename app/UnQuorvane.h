@@ -118,7 +118,9 @@ class TFrmQuorvane {
   bool OrderSelected();
   // The per-order steps, inside the guard, after Edit and the bar step; saves the row.
   void ProcessCurrentOrder();
-  // (order pass: further private members go here)
+  // Runs the roll query of TYPE for the current order and sets Totproduct from it by
+  // the unit rule; with ONLYWITHIMPRESSIONS, only when the rolls carry impressions.
+  void CountRolls(std::string_view type, bool onlyWithImpressions);
 
   // --- customer pass (passes/customers) ---------------------------------------
   // (customer pass: private members go here)

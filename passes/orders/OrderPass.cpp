@@ -1,13 +1,158 @@
 // The order pass: the pre-pass scripts, the order-selection rule and the per-order
-// steps (production totals, billed, shipped, closing marks, final figures).
+// steps. For one order, in this order: production from the rolls of its last step,
+// the billed and shipped sums, the product and finished-stock adjustments, the
+// closing marks and the final shipped, billed and in-stock figures, then the save.
+//
+// The walk (BtnRunIntNewClick) puts the row into editing before ProcessCurrentOrder
+// and guards it: an exception here ends the work on this order only, and the fields
+// set before it stay in the row.
+#include <string>
+
 #include "app/UnQuorvane.h"
+#include "db/Date.h"
+#include "passes/orders/ClosingRules.h"
+#include "passes/orders/OrderSiteRules.h"
+#include "passes/orders/ProcessType.h"
+#include "passes/orders/RollQuery.h"
+#include "passes/orders/UnitRule.h"
 
 namespace quorvane {
 
-void TFrmQuorvane::RunPrePassScripts() {}
+void TFrmQuorvane::RunPrePassScripts() {
+  position_.pass = "orders";
+  position_.step = "QryUpdateStock2";
+  QryUpdateStock2.Close();
+  QryUpdateStock2.ExecSQL();
+  position_.step = "QryUpdateSched";
+  QryUpdateSched.Close();
+  QryUpdateSched.ExecSQL();
+  position_.step.clear();
+}
 
-bool TFrmQuorvane::OrderSelected() { return true; }
+bool TFrmQuorvane::OrderSelected() {
+  if (!IsSite(SiteProfile::SiteA1)) return true;
+  // SiteA1 leaves closed orders that have shipments as they are.
+  const bool closed = TblOrder.FieldByName("Lipat").AsString() == kLipatClosed;
+  return !(closed && TblOrder.FieldByName("Shipped").AsInteger() != 0);
+}
 
-void TFrmQuorvane::ProcessCurrentOrder() {}
+void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
+  position_.step = "roll query";
+  DbQuery.Close();
+  DbQuery.SetText(RollQueryText(TblOrder.FieldByName("Order").AsInteger(), type));
+  DbQuery.Open();
+  const RollTotals rolls{DbQuery.FieldByName("RFeet").AsInteger(),
+                         DbQuery.FieldByName("RLb").AsInteger(),
+                         DbQuery.FieldByName("RImp").AsInteger()};
+  DbQuery.Close();
+  if (onlyWithImpressions && rolls.imp == 0) return;
+  TblOrder.FieldByName("Totproduct")
+      .SetAsFloat(ProducedByUnit(TblOrder.FieldByName("Unit").AsString(), rolls,
+                                 TblOrder.FieldByName("Across").AsInteger()));
+}
+
+void TFrmQuorvane::ProcessCurrentOrder() {
+  const OrderSiteRules rules = OrderSiteRulesFor(env_.sites, InstallationId(), CompanyCode());
+  db::Field& totproduct = TblOrder.FieldByName("Totproduct");
+
+  // Production is rebuilt from nothing.
+  position_.step = "production totals";
+  totproduct.SetAsFloat(0);
+
+  // The customer whose Stockstart dates the finished stock. An unknown code leaves the
+  // customer table where it was, and that customer's Stockstart is used.
+  const db::Field& code = TblOrder.FieldByName("Code");
+  if (!code.IsNull()) TblCustomer.FindKey(code.AsString());
+
+  ProcessInputs process;
+  process.colors = TblOrder.FieldByName("Colors").AsFloat();
+  process.printing = TblOrder.FieldByName("Printing").AsBoolean();
+  process.reprint = TblOrderExt.FieldByName("Reprint").AsBoolean();
+  process.sub2 = TblOrdLam.FieldByName("Sub2").AsString();
+  process.sub3 = TblOrdLam.FieldByName("Sub3").AsString();
+  process.sub4 = TblOrdLam.FieldByName("Sub4").AsString();
+  process.slitting = TblOrder.FieldByName("Slitting").AsBoolean();
+  process.crimped = TblOrder.FieldByName("Crimped").AsString();
+  process.converting = TblOrder.FieldByName("Converting").AsBoolean();
+  process.extConverting = TblOrderExt.FieldByName("Converting").AsBoolean();
+  const std::string processType = ProcessTypeOf(process);
+
+  // The rolls of the last step give the production. Crimped and converted orders look
+  // at both steps; bag-converting rolls, when they carry impressions, win.
+  DbQuery.Close();
+  if (processType == "C" || processType == "B") {
+    CountRolls("C", true);
+    CountRolls("B", true);
+  } else if (!processType.empty() && processType != "G") {
+    CountRolls(processType, false);
+  }
+
+  // Billed: invoice lines with a price, except the artwork and plates charge.
+  position_.step = "billed and shipped";
+  double billedSum = 0;
+  for (tblintran.First(); !tblintran.Eof(); tblintran.Next()) {
+    if (tblintran.FieldByName("Desc").AsString() != "Artwork & Plates" &&
+        tblintran.FieldByName("Price").AsCurrency().Units() != 0)
+      billedSum += tblintran.FieldByName("Quantity").AsFloat();
+  }
+
+  // Shipped: the visible bill-of-lading lines (the filter hides outsourced and
+  // for-stock lines); some sites count a line only once its bill is marked shipped.
+  double shippedSum = 0;
+  for (bltran.First(); !bltran.Eof(); bltran.Next()) {
+    if (rules.shippedNeedsShippedHeader &&
+        UpperAscii(blhead.FieldByName("SHIPPED").AsString()) != "YES")
+      continue;
+    shippedSum += bltran.FieldByName("QUANTITY").AsFloat();
+  }
+
+  // Product rows: a first row with a total replaces the roll figure, otherwise the
+  // totals are added to it; every figure is taken as a whole number.
+  position_.step = "product and finished stock";
+  if (rules.addProductTotals) {
+    tblproduct2.First();
+    if (!tblproduct2.Eof() && tblproduct2.FieldByName("Total").AsInteger() != 0)
+      totproduct.SetAsFloat(0);
+    for (; !tblproduct2.Eof(); tblproduct2.Next())
+      totproduct.SetAsFloat(static_cast<double>(totproduct.AsInteger()) +
+                            tblproduct2.FieldByName("Total").AsInteger());
+  }
+
+  // Finished stock dated strictly after the start dates (a null date is day 0, before
+  // any real date).
+  const db::Date custStart = TblCustomer.FieldByName("Stockstart").AsDateTime();
+  const db::Date sysStart = TblSys.FieldByName("Stockstart").AsDateTime();
+  double finishedSinceCustStart = 0;
+  double finishedSinceSysStart = 0;
+  for (tblordfinish2.First(); !tblordfinish2.Eof(); tblordfinish2.Next()) {
+    const db::Date finished = tblordfinish2.FieldByName("Date").AsDateTime();
+    const double total = tblordfinish2.FieldByName("Total").AsFloat();
+    if (finished > custStart) finishedSinceCustStart += total;
+    if (finished > sysStart) finishedSinceSysStart += total;
+  }
+  if (finishedSinceSysStart != 0)
+    totproduct.SetAsFloat(totproduct.AsFloat() + finishedSinceSysStart);
+
+  // Closing marks, from the figures stored before this run's.
+  position_.step = "closing rules";
+  ClosingFigures figures;
+  figures.quantity = TblOrder.FieldByName("Quantity").AsFloat();
+  figures.storedShipped = TblOrder.FieldByName("Shipped").AsFloat();
+  figures.storedInstock = TblOrder.FieldByName("Instock").AsFloat();
+  figures.totproduct = totproduct.AsFloat();
+  figures.shippedSum = shippedSum;
+  figures.finishedSinceCustStart = finishedSinceCustStart;
+  figures.finishedSinceSysStart = finishedSinceSysStart;
+  const ClosingMarks marks = ClosingMarksFor(figures, rules);
+  if (marks.commPaid) TblOrder.FieldByName("CommPaid").SetAsBoolean(true);
+  if (marks.close) TblOrder.FieldByName("Lipat").SetAsString(kLipatClosed);
+
+  position_.step = "order figures";
+  TblOrder.FieldByName("Shipped").SetAsFloat(shippedSum);
+  TblOrder.FieldByName("Billed").SetAsFloat(billedSum);
+  TblOrder.FieldByName("Instock").SetAsFloat(BandedInstock(figures.totproduct, shippedSum));
+  TblOrder.Post();
+  position_.step.clear();
+}
 
 }  // namespace quorvane

@@ -1,0 +1,28 @@
+#include "passes/orders/ProcessType.h"
+
+#include <cctype>
+
+namespace quorvane {
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string ProcessTypeOf(const ProcessInputs& in) {
+  std::string type;
+  // Later steps override earlier ones: the last step that applies is the one whose
+  // rolls are the order's finished production.
+  if (in.colors > 0 && !in.printing) type = "P";
+  if (in.reprint) type = "G";
+  if (!in.sub2.empty()) type = "L1";
+  if (!in.sub3.empty()) type = "L2";
+  if (!in.sub4.empty()) type = "L3";
+  if (in.slitting) type = "S";
+  // Crimping and bag converting count only while the order's own Converting is off.
+  if (UpperAscii(in.crimped) == "YES" && !in.converting) type = "C";
+  if (in.extConverting && !in.converting) type = "B";
+  return type;
+}
+
+}  // namespace quorvane
