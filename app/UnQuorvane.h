@@ -123,15 +123,36 @@ class TFrmQuorvane {
   void CountRolls(std::string_view type, bool onlyWithImpressions);
 
   // --- customer pass (passes/customers) ---------------------------------------
-  // (customer pass: private members go here)
+  // Runs one statement text through QueryDB (prepared first when PREPARE), then steps
+  // the bar and processes messages. STEP names it for the error report.
+  void RunCustomerStatement(const char* step, const std::string& text, bool prepare);
+  // The customer loop: OpenOrders and StockOrders of every customer in Code order.
+  void StoreCustomerOrderValues();
+  // Opens QUERY for the current customer; a failure keeps the customer's previous
+  // figure, is listed in the report and returns false.
+  bool OpenCustomerFigureGuarded(db::Query& query, std::int64_t code, const char* column);
+  // Writes the query's OpenOrd (null reads 0) to COLUMN of the current customer.
+  void PostCustomerFigure(db::Query& query, const char* column);
 
   // --- raw-material pass (passes/raw) -----------------------------------------
-  // (raw-material pass: private members go here)
+  // Closes QUERY, runs its script and closes it again, with the run's position on it.
+  void RunRawScript(db::Query& query);
+  // The distinct descriptions of the active raw materials (Inactive not true), read as
+  // text, in ascending order.
+  std::vector<std::string> ActiveRawDescriptions();
+  // Runs the purchase-need script for the raw material DESCRIPTION.
+  void RunNeedScript(const std::string& description);
 
   RunEnvironment env_;
   RunPosition position_;
   bool running_ = false;
   bool closed_ = false;
+
+  // --- run sequence (app/UnQuorvane.cpp) --------------------------------------
+  // The order pass: pre-pass scripts, then the walk over TblOrder with its guard.
+  void WalkOrders();
+  // TABLE's record count for the summary; 0 when the table is not open.
+  std::int64_t CountForStats(db::Table& table);
 };
 
 }  // namespace quorvane

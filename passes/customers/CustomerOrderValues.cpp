@@ -1,0 +1,85 @@
+// The customer loop: for every customer in Code order, OpenOrders (valued the way the
+// site profile says) and StockOrders (valued the same way everywhere), each computed by
+// a small per-customer script and posted through TblCustomer on its own.
+//
+// Guarded opens (SiteA1's open-order script and the stock script) keep the customer's
+// previous figure when they fail and list the customer in the report; the other opens,
+// and every edit and post, stop the pass with the error.
+#include "app/UnQuorvane.h"
+
+#include "db/DatabaseError.h"
+#include "passes/customers/OpenOrderScripts.h"
+
+namespace quorvane {
+namespace {
+
+constexpr const char* kOpenOrders = "OpenOrders";
+constexpr const char* kStockOrders = "StockOrders";
+
+template <size_t N>
+void LoadLines(db::Query& query, const std::array<std::string, N>& lines) {
+  query.Clear();
+  for (const auto& line : lines) query.Add(line);
+}
+
+}  // namespace
+
+bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code,
+                                             const char* column) {
+  try {
+    query.Open();
+    return true;
+  } catch (const db::DatabaseError& e) {
+    env_.report->Fail("customers", "customer " + std::to_string(code) + " (" + column + ")",
+                      e.what());
+    return false;
+  }
+}
+
+void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
+  const db::Currency value = query.FieldByName("OpenOrd").AsCurrency();
+  TblCustomer.Edit();
+  TblCustomer.FieldByName(column).SetAsCurrency(value);
+  TblCustomer.Post();
+}
+
+void TFrmQuorvane::StoreCustomerOrderValues() {
+  position_.step = "customer order values";
+  PassStats& stats = env_.report->Pass("customers");
+  for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
+    const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
+    position_.record = "customer " + std::to_string(code);
+    bool complete = true;
+
+    // The identifier is read again for every customer.
+    const std::string id = InstallationId();
+    if (env_.sites.Is(SiteProfile::SiteA1, id)) {
+      LoadLines(QryUpdOpenOrd, SiteA1OpenOrderLines(code));
+      if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders))
+        PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
+      else
+        complete = false;
+    } else if (env_.sites.Is(SiteProfile::SiteB, id)) {
+      QryUpdOpenOrdVrn.Close();
+      QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
+      QryUpdOpenOrdVrn.Open();
+      PostCustomerFigure(QryUpdOpenOrdVrn, kOpenOrders);
+    } else {
+      QryUpdOpenOrd.SetLine(kSelectionLineIndex, SelectionLine(code));
+      QryUpdOpenOrd.Open();
+      PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
+    }
+
+    QryUpdOpenStock.Close();
+    LoadLines(QryUpdOpenStock, StockValueLines(code));
+    if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
+      PostCustomerFigure(QryUpdOpenStock, kStockOrders);
+    else
+      complete = false;
+
+    if (complete) ++stats.done;
+  }
+  position_.record.clear();
+}
+
+}  // namespace quorvane
