@@ -1,10 +1,103 @@
 // The raw-material pass: closes purchase orders received over 90 %, recomputes the
-// stock positions of every raw material (overall and per plant), the purchase need,
-// and the quantity to purchase.
+// stock positions of every raw material (overall and, with the plant option, per
+// plant), the purchase needs of every active raw material, and then walks the raw
+// materials for the pounds available and the quantity to purchase.
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "app/UnQuorvane.h"
+#include "passes/raw/NeedScriptLine.h"
+#include "passes/raw/PurchaseQuantity.h"
 
 namespace quorvane {
 
-void TFrmQuorvane::RawIntNew() {}
+namespace {
+constexpr const char* kRawPass = "raw materials";
+}  // namespace
+
+void TFrmQuorvane::RunRawScript(db::Query& query) {
+  position_.step = query.Component();
+  query.Close();
+  query.ExecSQL();
+  query.Close();
+}
+
+std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
+  position_.step = "active raw materials";
+  db::Query active(RuzuConnection, "QryActiveRaw");
+  active.SetText(
+      "SELECT DISTINCT \"Desc\" FROM Raw WHERE Inactive IS NULL OR Inactive <> True "
+      "ORDER BY \"Desc\"");
+  active.Open();
+  // Descriptions are taken as the datasets read them (without trailing blanks), so
+  // two stored spellings that read the same run the script once.
+  std::vector<std::string> descriptions;
+  for (; !active.Eof(); active.Next()) {
+    std::string description = active.FieldByName("Desc").AsString();
+    if (descriptions.empty() || descriptions.back() != description)
+      descriptions.push_back(std::move(description));
+  }
+  active.Close();
+  return descriptions;
+}
+
+void TFrmQuorvane::RunNeedScript(const std::string& description) {
+  position_.record = "raw material " + description;
+  QueryNeedOrderP.Close();
+  QueryNeedOrderP.SetLine(kNeedScriptRawLine, NeedScriptRawLine(description));
+  RunRawScript(QueryNeedOrderP);
+}
+
+void TFrmQuorvane::RawIntNew() {
+  const auto started = std::chrono::steady_clock::now();
+  PassStats& stats = env_.report->Pass(kRawPass);
+  position_ = {kRawPass, "", ""};
+
+  RunRawScript(QryClosePoOver90);
+
+  position_.step = "TblRaw";
+  TblRaw.Open();
+
+  RunRawScript(QryGetValue);
+
+  position_.step = "TblSysOptions";
+  TblSysOptions.Open();
+  if (TblSysOptions.FieldByName("Plant").AsBoolean()) RunRawScript(QryGetValuePlant);
+
+  // The need figures of every active raw material, each computed by its own run of
+  // the need script; SetTemp keeps the rows of the last one.
+  for (const std::string& description : ActiveRawDescriptions()) RunNeedScript(description);
+  position_.record.clear();
+
+  position_.step = "purchase quantities";
+  db::Field& desc = TblRaw.FieldByName("Desc");
+  db::Field& lbs = TblRaw.FieldByName("Lbs");
+  db::Field& lbsOrders = TblRaw.FieldByName("LbsOrders");
+  db::Field& lbsAvailable = TblRaw.FieldByName("LbsAvailable");
+  db::Field& needOrder = TblRaw.FieldByName("NeedOrder");
+  db::Field& onOrder = TblRaw.FieldByName("OnOrder");
+  db::Field& minStock = TblRaw.FieldByName("MinStock");
+  db::Field& toPurchase = TblRaw.FieldByName("ToPurchase");
+  for (TblRaw.First(); !TblRaw.Eof(); TblRaw.Next()) {
+    position_.record = "raw material " + desc.AsString();
+    bar.StepBy(1);
+    ProcessMessages();
+    TblRaw.Edit();
+    lbsAvailable.SetAsFloat(lbs.AsFloat() - lbsOrders.AsFloat());
+    toPurchase.SetAsFloat(PurchaseQuantity(needOrder.AsFloat(), onOrder.AsFloat(),
+                                           lbs.AsFloat(), minStock.AsFloat()));
+    TblRaw.Post();
+    ++stats.done;
+  }
+  position_.record.clear();
+
+  // QueryDB still holds the customer pass's last statement; it is closed, not run
+  // again (running it again would subtract the open credits a second time).
+  position_.step = "";
+  QueryDB.Close();
+  bar.SetPosition(0);
+  stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
 
 }  // namespace quorvane

@@ -1,0 +1,261 @@
+DECLARE RSub CHAR(40);
+// Purchase need of one raw material, RSub: what the open orders still need of it,
+// step by step through production, split into material still to buy and stock film.
+// The raw-material pass replaces the next line with the description it computes.
+Rsub = '';
+
+// SetTemp is the work table: one row per open order that needs the raw material.
+TRY
+  DROP TABLE SetTemp;
+CATCH ALL END TRY;
+CREATE TABLE SetTemp (
+  Plant CHAR(5),
+  OrderNo INTEGER,
+  DOrderNo INTEGER,
+  TypeofOrder CHAR(30),
+  Description CHAR(100),
+  PrintNeeded INTEGER,
+  Lam1Needed INTEGER,
+  Lam2Needed INTEGER,
+  Lam3Needed INTEGER,
+  SlitNeeded INTEGER,
+  BagNeeded INTEGER,
+  StockPrintNeeded INTEGER,
+  StockLam1Needed INTEGER,
+  StockLam2Needed INTEGER,
+  StockLam3Needed INTEGER,
+  StockSlitNeeded INTEGER,
+  StockBagNeeded INTEGER,
+  LbsNeeded INTEGER,
+  Designated INTEGER,
+  OnPo INTEGER,
+  Received INTEGER,
+  PProduced INTEGER,
+  L1Produced INTEGER,
+  L2Produced INTEGER,
+  L3Produced INTEGER,
+  SlitProduced INTEGER,
+  BagProduced INTEGER,
+  PrintStep LOGICAL,
+  Lam1Step LOGICAL,
+  Lam2Step LOGICAL,
+  Lam3Step LOGICAL,
+  SlitStep LOGICAL,
+  BagStep LOGICAL,
+  DueDate DATE);
+
+// The orders that use the raw material: as their own film, or as one of the
+// lamination layers. Open orders only (not closed, on hold, cancelled or
+// destroyed, with a quantity, entered from 1 June 2019). The candidate orders are
+// first found through the description columns, so that only they are read.
+INSERT INTO SetTemp
+  SELECT o.Plant, o."Order", o."Order", o.TypeofOrder, o."Desc",
+    // PrintNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors <> 0 AND e.UseStock1 <> True, o.Total,
+             IIF(l.Sub = RSub AND o.Colors <> 0 AND e.CustFilm1 <> True AND e.UseStock1 <> True, l.Total, 0)) AS SQL_INTEGER),
+    // Lam1Needed
+    CAST(IIF(l.Sub2 = RSub AND e.UseStock2 <> True, l.Total2,
+             IIF(l.Sub = RSub AND o.Colors = 0 AND e.UseStock2 <> True AND e.CustFilm2 <> True, l.Total, 0)) AS SQL_INTEGER),
+    // Lam2Needed
+    CAST(IIF(l.Sub3 = RSub AND e.UseStock3 <> True AND e.CustFilm3 <> True, l.Total3, 0) AS SQL_INTEGER),
+    // Lam3Needed
+    CAST(IIF(l.Sub4 = RSub AND e.UseStock4 <> True AND e.CustFilm4 <> True, l.Total4, 0) AS SQL_INTEGER),
+    // SlitNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors = 0 AND o.Slitting = True, o.Total, 0) AS SQL_INTEGER),
+    // BagNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors = 0 AND e.Converting = True, o.Total, 0) AS SQL_INTEGER),
+    // StockPrintNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors <> 0 AND e.UseStock1 = True, o.Total,
+             IIF(l.Sub = RSub AND o.Colors <> 0 AND e.UseStock1 = True, l.Total, 0)) AS SQL_INTEGER),
+    // StockLam1Needed
+    CAST(IIF(l.Sub2 = RSub AND e.UseStock2 = True, l.Total2,
+             IIF(l.Sub = RSub AND o.Colors = 0 AND e.UseStock2 = True, l.Total, 0)) AS SQL_INTEGER),
+    // StockLam2Needed
+    CAST(IIF(l.Sub3 = RSub AND e.UseStock3 = True, l.Total3, 0) AS SQL_INTEGER),
+    // StockLam3Needed
+    CAST(IIF(l.Sub4 = RSub AND e.UseStock4 = True, l.Total4, 0) AS SQL_INTEGER),
+    // StockSlitNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors = 0 AND e.UseStock1 = True AND o.Slitting = True, o.Total, 0) AS SQL_INTEGER),
+    // StockBagNeeded
+    CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors = 0 AND e.UseStock1 = True AND e.Converting = True, o.Total, 0) AS SQL_INTEGER),
+    0,
+    CAST((SELECT SUM(r.LbsAvailable) FROM OrderRolls r
+            WHERE r."Order" = o."Order" AND r.RawDesc = RSub
+              AND (r."Type" = 'ST' OR r."Type" = 'R')
+              AND (r."Lock" = False OR r."Lock" IS NULL)) AS SQL_INTEGER),
+    CAST((SELECT SUM(t.Quantity) FROM PoTran t INNER JOIN PoHead h ON h.PO = t.PO
+            WHERE h."Order" = o."Order" AND t.ItemNo = RSub AND h.Tag <> True) AS SQL_INTEGER),
+    CAST((SELECT SUM(d.Lbs) FROM OrdRaw d
+            WHERE d."Order" = o."Order" AND d."Desc" = RSub AND d.Ref = 'Received') AS SQL_INTEGER),
+    0, 0, 0, 0, 0, 0,
+    False, False, False, False, False, False,
+    o.DueDate
+  FROM "Order" o
+    INNER JOIN OrderExt e ON e."Order" = o."Order"
+    INNER JOIN OrdLam l ON l."Order" = o."Order"
+  WHERE (o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub = RSub)
+         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub2 = RSub)
+         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub3 = RSub)
+         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub4 = RSub)
+         OR o.RawDesc = RSub)
+    AND (l.Sub = RSub OR (o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films')
+         OR l.Sub2 = RSub OR l.Sub3 = RSub OR l.Sub4 = RSub)
+    AND o.Lipat <> 'CLOSE'
+    AND o.TypeofOrder <> 'ON HOLD' AND o.TypeofOrder <> 'CANCELED'
+    AND o.TypeofOrder <> 'DESTROYED'
+    AND o.Quantity > 0
+    AND o."Date" >= '06/01/2019';
+
+// Pounds of the raw material already consumed per step: stock-film issues of its
+// production transactions.
+UPDATE SetTemp SET PProduced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'P'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+UPDATE SetTemp SET L3Produced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L3'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+UPDATE SetTemp SET L2Produced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L2'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+UPDATE SetTemp SET L1Produced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L1'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+UPDATE SetTemp SET SlitProduced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'S'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+UPDATE SetTemp SET BagProduced = (
+    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
+      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'B'
+        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+
+UPDATE SetTemp SET Designated = 0 WHERE Designated IS NULL;
+UPDATE SetTemp SET OnPo = 0 WHERE OnPo IS NULL;
+UPDATE SetTemp SET Received = 0 WHERE Received IS NULL;
+UPDATE SetTemp SET PProduced = 0 WHERE PProduced IS NULL;
+UPDATE SetTemp SET L1Produced = 0 WHERE L1Produced IS NULL;
+UPDATE SetTemp SET L2Produced = 0 WHERE L2Produced IS NULL;
+UPDATE SetTemp SET L3Produced = 0 WHERE L3Produced IS NULL;
+UPDATE SetTemp SET SlitProduced = 0 WHERE SlitProduced IS NULL;
+UPDATE SetTemp SET BagProduced = 0 WHERE BagProduced IS NULL;
+
+// What is still needed after what production has consumed.
+UPDATE SetTemp SET PrintNeeded = PrintNeeded - PProduced;
+UPDATE SetTemp SET Lam1Needed = Lam1Needed - L1Produced;
+UPDATE SetTemp SET Lam2Needed = Lam2Needed - L2Produced;
+UPDATE SetTemp SET Lam3Needed = Lam3Needed - L3Produced;
+UPDATE SetTemp SET SlitNeeded = SlitNeeded - SlitProduced;
+UPDATE SetTemp SET BagNeeded = BagNeeded - BagProduced;
+UPDATE SetTemp SET StockPrintNeeded = StockPrintNeeded - PProduced;
+UPDATE SetTemp SET StockLam1Needed = StockLam1Needed - L1Produced;
+UPDATE SetTemp SET StockLam2Needed = StockLam2Needed - L2Produced;
+UPDATE SetTemp SET StockLam3Needed = StockLam3Needed - L3Produced;
+UPDATE SetTemp SET StockSlitNeeded = StockSlitNeeded - SlitProduced;
+UPDATE SetTemp SET StockBagNeeded = StockBagNeeded - BagProduced;
+UPDATE SetTemp SET LbsNeeded = PrintNeeded + Lam1Needed + Lam2Needed + Lam3Needed + SlitNeeded + BagNeeded;
+UPDATE SetTemp SET LbsNeeded = LbsNeeded - Designated;
+UPDATE SetTemp SET PrintNeeded = 0 WHERE PrintNeeded < 0;
+UPDATE SetTemp SET LbsNeeded = 0 WHERE LbsNeeded < 0;
+UPDATE SetTemp SET Lam1Needed = 0 WHERE Lam1Needed < 0;
+UPDATE SetTemp SET Lam2Needed = 0 WHERE Lam2Needed < 0;
+UPDATE SetTemp SET Lam3Needed = 0 WHERE Lam3Needed < 0;
+UPDATE SetTemp SET SlitNeeded = 0 WHERE SlitNeeded < 0;
+UPDATE SetTemp SET BagNeeded = 0 WHERE BagNeeded < 0;
+UPDATE SetTemp SET StockPrintNeeded = 0 WHERE StockPrintNeeded < 0;
+UPDATE SetTemp SET StockLam1Needed = 0 WHERE StockLam1Needed < 0;
+UPDATE SetTemp SET StockLam2Needed = 0 WHERE StockLam2Needed < 0;
+UPDATE SetTemp SET StockLam3Needed = 0 WHERE StockLam3Needed < 0;
+UPDATE SetTemp SET StockSlitNeeded = 0 WHERE StockSlitNeeded < 0;
+UPDATE SetTemp SET StockBagNeeded = 0 WHERE StockBagNeeded < 0;
+
+// A roll 99999 of a step's type marks that step of the order finished.
+UPDATE SetTemp SET PrintStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'P' AND r.Roll = 99999) = 99999, True, False);
+UPDATE SetTemp SET Lam1Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L1' AND r.Roll = 99999) = 99999, True, False);
+UPDATE SetTemp SET Lam2Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L2' AND r.Roll = 99999) = 99999, True, False);
+UPDATE SetTemp SET Lam3Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L3' AND r.Roll = 99999) = 99999, True, False);
+UPDATE SetTemp SET SlitStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'S' AND r.Roll = 99999) = 99999, True, False);
+UPDATE SetTemp SET BagStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
+    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'B' AND r.Roll = 99999) = 99999, True, False);
+
+// Orders that need nothing more to be bought and have nothing on purchase orders.
+DELETE FROM SetTemp
+  WHERE (PrintNeeded = 0 OR PrintStep = True)
+    AND (Lam1Needed = 0 OR Lam1Step = True)
+    AND (Lam2Needed = 0 OR Lam2Step = True)
+    AND (Lam3Needed = 0 OR Lam3Step = True)
+    AND (SlitNeeded = 0 OR SlitStep = True)
+    AND (BagNeeded = 0 OR BagStep = True)
+    AND OnPo = 0;
+// Purchase orders of type P received over 90 % of what was bought for them.
+DELETE FROM SetTemp
+  WHERE TypeofOrder = 'P' AND Received > 0 AND OnPo > 0 AND Received > OnPo * 0.90;
+
+// Totals of the raw material: a row with an unknown need adds nothing.
+TRY
+  UPDATE Raw SET NeedOrder = (SELECT SUM(ABS(PrintNeeded) + ABS(SlitNeeded) + ABS(Lam1Needed) + ABS(Lam2Needed) + ABS(Lam3Needed) + ABS(BagNeeded)) FROM SetTemp)
+    WHERE "Desc" = RSub;
+CATCH ALL END TRY;
+TRY
+  UPDATE Raw SET UseStock = (SELECT SUM(ABS(StockPrintNeeded) + ABS(StockSlitNeeded) + ABS(StockLam1Needed) + ABS(StockLam2Needed)
+      + ABS(StockLam3Needed) + ABS(StockBagNeeded)) FROM SetTemp)
+    WHERE "Desc" = RSub;
+CATCH ALL END TRY;
+// Quantities on purchase orders bought for the orders, less what was received.
+TRY
+  UPDATE Raw SET OnOrder = OnOrder + (SELECT SUM(OnPo - Received) FROM SetTemp WHERE OnPo <> 0)
+    WHERE "Desc" = RSub
+      AND (SELECT SUM(OnPo - Received) FROM SetTemp WHERE OnPo <> 0) IS NOT NULL;
+CATCH ALL END TRY;
+
+// The same per plant.
+UPDATE RawPlant SET OpenOrders = 0, UseStock = 0 WHERE RawDesc = RSub;
+TRY
+  UPDATE RawPlant SET OpenOrders = (SELECT SUM(ABS(s.PrintNeeded) + ABS(s.SlitNeeded) + ABS(s.Lam1Needed) + ABS(s.Lam2Needed) + ABS(s.Lam3Needed) + ABS(s.BagNeeded))
+      FROM SetTemp s WHERE s.Plant = RawPlant.Plant)
+    WHERE RawDesc = RSub;
+CATCH ALL END TRY;
+TRY
+  UPDATE RawPlant SET UseStock = (SELECT SUM(ABS(s.StockPrintNeeded) + ABS(s.StockSlitNeeded) + ABS(s.StockLam1Needed) + ABS(s.StockLam2Needed)
+      + ABS(s.StockLam3Needed) + ABS(s.StockBagNeeded))
+      FROM SetTemp s WHERE s.Plant = RawPlant.Plant)
+    WHERE RawDesc = RSub;
+CATCH ALL END TRY;
+UPDATE RawPlant SET OpenPo = OpenPo + (SELECT SUM(s.OnPo - s.Received) FROM SetTemp s
+    WHERE s.Plant = RawPlant.Plant AND s.OnPo <> 0)
+  WHERE RawDesc = RSub
+    AND (SELECT SUM(s.OnPo - s.Received) FROM SetTemp s
+          WHERE s.Plant = RawPlant.Plant AND s.OnPo <> 0) IS NOT NULL;
+TRY
+  UPDATE RawPlant SET OpenPo = 0 WHERE OpenPo IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE RawPlant SET OpenOrders = 0 WHERE OpenOrders IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE RawPlant SET InStock = 0 WHERE InStock IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE RawPlant SET Designated = 0 WHERE Designated IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE RawPlant SET Available = IIF(InStock - Designated > 0, InStock - Designated, 0)
+    WHERE RawDesc = RSub;
+CATCH ALL END TRY;
+// Plants 2 and 3 keep their own minimum stock.
+TRY
+  UPDATE p SET NeedPurchase = IIF((p.OpenOrders - p.OpenPo) - p.InStock
+                                    + IIF(p.Id = 3, r.MinStock3, IIF(p.Id = 2, r.MinStock2, r.MinStock)) > 0,
+                                  (p.OpenOrders - p.OpenPo) - p.InStock
+                                    + IIF(p.Id = 3, r.MinStock3, IIF(p.Id = 2, r.MinStock2, r.MinStock)), 0)
+    FROM RawPlant p INNER JOIN Raw r ON r."Desc" = p.RawDesc
+    WHERE p.RawDesc = RSub;
+CATCH ALL END TRY;
