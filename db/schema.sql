@@ -955,3 +955,10 @@ CREATE INDEX "OrdRaw_by_Order" ON "OrdRaw" ("Order");
 CREATE INDEX "OrderTrans_by_OrderNo_MaterialCode" ON "OrderTrans" ("OrderNo", "MaterialCode");
 CREATE INDEX "RawPlant_by_RawDesc_Plant" ON "RawPlant" ("RawDesc", "Plant");
 CREATE INDEX "FilmCost_by_TypeFilm" ON "FilmCost" ("TypeFilm");
+
+-- The purchase-need script finds the orders that use a raw material through these.
+CREATE INDEX "OrdLam_by_Sub" ON "OrdLam" ("Sub");
+CREATE INDEX "OrdLam_by_Sub2" ON "OrdLam" ("Sub2");
+CREATE INDEX "OrdLam_by_Sub3" ON "OrdLam" ("Sub3");
+CREATE INDEX "OrdLam_by_Sub4" ON "OrdLam" ("Sub4");
+CREATE INDEX "PoHead_by_Order" ON "PoHead" ("Order");
