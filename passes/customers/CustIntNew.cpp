@@ -6,8 +6,6 @@
 // pass there with what is already stored; the error goes to the run.
 #include "app/UnQuorvane.h"
 
-#include <chrono>
-
 #include "passes/customers/CustomerDates.h"
 #include "passes/customers/CustomerStatements.h"
 
@@ -36,9 +34,7 @@ void TFrmQuorvane::RunCustomerStatement(const char* step, const std::string& tex
 }
 
 void TFrmQuorvane::CustIntNew() {
-  const auto started = std::chrono::steady_clock::now();
   position_ = RunPosition{"customers", "dates", ""};
-  env_.view->PassStarted("customers");
   env_.view->SetBusy(true);
   bar.SetMax(kCustomerPassBarMax);
   bar.SetPosition(0);
@@ -75,8 +71,6 @@ void TFrmQuorvane::CustIntNew() {
   env_.view->Beep();
   position_.step.clear();
   position_.record.clear();
-  env_.report->Pass("customers").seconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace quorvane

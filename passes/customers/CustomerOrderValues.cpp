@@ -45,11 +45,9 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
 
 void TFrmQuorvane::StoreCustomerOrderValues() {
   position_.step = "customer order values";
-  PassStats& stats = env_.report->Pass("customers");
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);
-    bool complete = true;
 
     // The identifier is read again for every customer.
     const std::string id = InstallationId();
@@ -57,8 +55,6 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
       LoadLines(QryUpdOpenOrd, SiteA1OpenOrderLines(code));
       if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders))
         PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
-      else
-        complete = false;
     } else if (env_.sites.Is(SiteProfile::SiteB, id)) {
       QryUpdOpenOrdVrn.Close();
       QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
@@ -74,10 +70,6 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
     LoadLines(QryUpdOpenStock, StockValueLines(code));
     if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
       PostCustomerFigure(QryUpdOpenStock, kStockOrders);
-    else
-      complete = false;
-
-    if (complete) ++stats.done;
   }
   position_.record.clear();
 }
