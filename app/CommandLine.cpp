@@ -1,0 +1,55 @@
+#include "app/CommandLine.h"
+
+#include <map>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#ifndef QUORVANE_VERSION
+#define QUORVANE_VERSION "0.0.0"
+#endif
+
+namespace quorvane {
+
+std::string VersionText() { return std::string("quorvane ") + QUORVANE_VERSION; }
+
+std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
+  Options options;
+  std::string today;
+  std::string ui = "auto";
+
+  CLI::App app{"Recomputes the derived figures of the order-processing database (the integrity run).\n"
+               "With no argument it runs on the database of the alias \"Ruzu\".",
+               "quorvane"};
+  app.set_version_flag("--version", VersionText());
+  app.add_option("--config", options.configPath, "Configuration file (TOML)");
+  app.add_option("--database", options.databaseUri,
+                 "Database to use instead of the alias \"Ruzu\" (sqlite:PATH or a file path)");
+  app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
+  app.add_option("--ui", ui, "Progress display: auto (a bar on a terminal, else none), terminal, plain, none")
+      ->check(CLI::IsMember({"auto", "terminal", "plain", "none"}));
+  app.add_option("--report", options.reportPath, "Write the run report as JSON to this file");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return EarlyExit{0, app.help(), {}};
+  } catch (const CLI::CallForVersion&) {
+    return EarlyExit{0, VersionText() + "\n", {}};
+  } catch (const CLI::ParseError& e) {
+    return EarlyExit{kExitUsage, {}, "quorvane: " + std::string(e.what()) + "\nRun with --help for more information.\n"};
+  }
+
+  if (!today.empty()) {
+    // Only the ISO form: "03/04/2024" means different days in different places.
+    options.today = db::ParseIsoDate(today);
+    if (!options.today || today.size() != 10)
+      return EarlyExit{kExitUsage, {}, "quorvane: --today: \"" + today + "\" is not a date of the form YYYY-MM-DD\n"};
+  }
+  static const std::map<std::string, UiMode> kModes = {
+      {"auto", UiMode::Auto}, {"terminal", UiMode::Terminal}, {"plain", UiMode::Plain}, {"none", UiMode::None}};
+  options.ui = kModes.at(ui);
+  return options;
+}
+
+}  // namespace quorvane

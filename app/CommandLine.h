@@ -1,0 +1,42 @@
+// CommandLine: the options of the quorvane program.
+//
+// No argument at all runs the integrity run with the configured database. Options:
+// --config FILE, --database URI, --today YYYY-MM-DD, --ui auto|terminal|plain|none,
+// --report FILE, --version, --help. ParseCommandLine never exits the process: it
+// returns the options, or the text to print and the exit code (0 for --help and
+// --version, 2 for a usage error).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "db/Date.h"
+
+namespace quorvane {
+
+enum class UiMode { Auto, Terminal, Plain, None };
+
+struct Options {
+  std::string configPath;             // --config, or ""
+  std::string databaseUri;            // --database, or ""
+  std::optional<db::Date> today;      // --today, or the current local date
+  UiMode ui = UiMode::Auto;
+  std::string reportPath;             // --report, or ""
+};
+
+// What to print instead of running, and the exit code.
+struct EarlyExit {
+  int code = 0;
+  std::string out;  // for stdout (help, version)
+  std::string err;  // for stderr (usage errors)
+};
+
+inline constexpr int kExitUsage = 2;
+
+std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
+
+// The program's version text, "quorvane 0.1.0".
+std::string VersionText();
+
+}  // namespace quorvane

@@ -1,0 +1,142 @@
+#include "app/Config.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+namespace quorvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Where(const fs::path& file, int line) {
+  if (line > 0) return file.string() + ":" + std::to_string(line);
+  return file.string();
+}
+
+[[noreturn]] void Fail(const fs::path& file, int line, const std::string& message) {
+  throw ConfigError(Where(file, line) + ": " + message);
+}
+
+std::optional<std::string> GetEnv(const ConfigSearch& search, const char* name) {
+  if (search.getenv) return search.getenv(name);
+  if (const char* v = std::getenv(name); v && *v) return std::string(v);
+  return std::nullopt;
+}
+
+int LineOf(const toml::source_region& where) { return static_cast<int>(where.begin.line); }
+
+}  // namespace
+
+std::optional<fs::path> FindConfigFile(const ConfigSearch& search) {
+  // A file the user named must be there; silently running without it would use
+  // another database than the one meant.
+  if (!search.explicitPath.empty()) {
+    if (!fs::exists(search.explicitPath))
+      throw ConfigError(search.explicitPath + ": configuration file not found");
+    return fs::path(search.explicitPath);
+  }
+  if (auto v = GetEnv(search, "QUORVANE_CONFIG"); v && !v->empty()) {
+    if (!fs::exists(*v)) throw ConfigError(*v + ": configuration file not found (named by QUORVANE_CONFIG)");
+    return fs::path(*v);
+  }
+  const fs::path cwd = search.workingDir.empty() ? fs::current_path() : search.workingDir;
+  if (fs::path local = cwd / "quorvane.toml"; fs::exists(local)) return local;
+
+  fs::path userDir;
+  if (auto xdg = GetEnv(search, "XDG_CONFIG_HOME"); xdg && !xdg->empty())
+    userDir = *xdg;
+  else if (auto home = GetEnv(search, "HOME"); home && !home->empty())
+    userDir = fs::path(*home) / ".config";
+  if (!userDir.empty())
+    if (fs::path user = userDir / "quorvane" / "quorvane.toml"; fs::exists(user)) return user;
+
+  if (fs::path system = search.systemDir / "quorvane.toml"; fs::exists(system)) return system;
+  return std::nullopt;
+}
+
+Config LoadConfig(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in || fs::is_directory(file)) Fail(file, 0, "cannot read the configuration file");
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) Fail(file, 0, "cannot read the configuration file");
+
+  toml::table doc;
+  try {
+    doc = toml::parse(text.str(), file.string());
+  } catch (const toml::parse_error& e) {
+    Fail(file, LineOf(e.source()), std::string(e.description()));
+  }
+
+  Config config;
+  config.file = file;
+
+  if (toml::node* node = doc.get("aliases")) {
+    toml::table* aliases = node->as_table();
+    if (!aliases) Fail(file, LineOf(node->source()), "[aliases] must be a table");
+    for (auto&& [key, value] : *aliases) {
+      const int line = LineOf(key.source());
+      auto text = value.value<std::string>();
+      if (!value.is_string() || !text) Fail(file, line, "alias \"" + std::string(key.str()) + "\" must be a text");
+      const std::string lower = Lower(key.str());
+      if (config.aliases.count(lower))
+        Fail(file, line, "alias \"" + std::string(key.str()) + "\" is defined twice (names ignore letter case)");
+      config.aliases[lower] = AliasEntry{std::string(key.str()), *text, line};
+    }
+  }
+
+  if (toml::node* node = doc.get("sites")) {
+    toml::table* sites = node->as_table();
+    if (!sites) Fail(file, LineOf(node->source()), "[sites] must be a table");
+    for (auto&& [key, value] : *sites) {
+      const int line = LineOf(key.source());
+      const auto profile = ProfileFromName(key.str());
+      if (!profile)
+        Fail(file, line, "unknown site profile \"" + std::string(key.str()) +
+                             "\" (expected SiteA, SiteA1..SiteA4, SiteB..SiteE, SiteDx or SiteEx)");
+      auto text = value.value<std::string>();
+      if (!value.is_string() || !text) Fail(file, line, "site \"" + std::string(key.str()) + "\" must be a text");
+      // An identifier of another length than usual still serves the whole match;
+      // nothing to say about it.
+      config.sites.Set(*profile, *text);
+    }
+  }
+  return config;
+}
+
+Config LoadConfiguration(const ConfigSearch& search) {
+  if (auto file = FindConfigFile(search)) return LoadConfig(*file);
+  return Config{};
+}
+
+db::DatabaseUri Config::Resolve(const std::string& alias, const fs::path& workingDir) const {
+  const fs::path cwd = workingDir.empty() ? fs::current_path() : workingDir;
+  auto it = aliases.find(Lower(alias));
+  if (it == aliases.end()) {
+    if (Lower(alias) != Lower(kRunAlias)) {
+      if (file.empty()) throw ConfigError("alias \"" + alias + "\" is not defined (no configuration file)");
+      Fail(file, 0, "alias \"" + alias + "\" is not defined in [aliases]");
+    }
+    std::string error;
+    auto uri = db::ParseDatabaseUri(kDefaultDatabaseFile, cwd.string(), &error);
+    if (!uri) throw ConfigError(error);
+    return *uri;
+  }
+  const fs::path base = file.empty() ? cwd : fs::absolute(file).parent_path();
+  std::string error;
+  auto uri = db::ParseDatabaseUri(it->second.value, base.string(), &error);
+  if (!uri) Fail(file, it->second.line, error);
+  return *uri;
+}
+
+}  // namespace quorvane

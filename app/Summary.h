@@ -1,0 +1,52 @@
+// Summary: what the program prints and writes when a run ends.
+//
+// The summary (stdout) names the database (password masked), the date used as today,
+// and per pass the records done, skipped and failed with the time taken; failed records
+// follow with their reasons. The error report (stderr) of a stopped run says what
+// failed and where: pass, step or script, statement number and text, the current
+// order, customer or raw material, and that the work done before the error is stored.
+// The JSON report carries the same content for other programs.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/RunReport.h"
+#include "app/UnQuorvane.h"
+
+namespace quorvane {
+
+// Exit codes of the program.
+inline constexpr int kExitCompleted = 0;
+inline constexpr int kExitStopped = 1;
+inline constexpr int kExitConfiguration = 2;
+inline constexpr int kExitSomeFailed = 3;
+inline constexpr int kExitBusy = 4;
+
+struct RunInfo {
+  std::string database;  // for display: the URI with any password masked
+  std::string today;     // YYYY-MM-DD
+};
+
+// Why a run stopped, taken from the error and the run's position when it left.
+struct StoppedRun {
+  std::string message;
+  RunPosition position;
+  std::string statement;    // the failing statement's text, when a script failed
+  int statementNumber = 0;  // 1-based within its script, 0 when unknown
+};
+
+StoppedRun DescribeStop(std::exception_ptr error, const RunPosition& position);
+
+// The exit code of a run that completed: 0, or 3 when some records failed.
+int CompletedExitCode(const RunReport& report);
+
+std::string FormatSummary(const RunInfo& info, const RunReport& report, const std::optional<StoppedRun>& stop);
+std::string FormatErrorReport(const StoppedRun& stop);
+nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exitCode,
+                          const std::optional<StoppedRun>& stop);
+
+}  // namespace quorvane

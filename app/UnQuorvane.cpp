@@ -1,0 +1,226 @@
+// The window's construction and the run sequence. The pass bodies are in passes/.
+#include "app/UnQuorvane.h"
+
+#include <chrono>
+#include <exception>
+#include <set>
+
+#include "app/Datasets.h"
+#include "db/DatabaseError.h"
+#include "db/StoredScripts.h"
+#include "db/sql/ScriptEngine.h"
+
+namespace quorvane {
+namespace {
+
+// The filter that hides outsourced and stock lines of the bills of lading from the
+// order pass; a null flag counts as not set.
+constexpr const char* kShipmentLineFilter =
+    "((outsourced<>true) or (outsourced=null)) and ((forstock<>True) or (forstock=null))";
+
+constexpr const char* kOrdersPass = "orders";
+constexpr const char* kCustomersPass = "customers";
+constexpr const char* kRawPass = "raw materials";
+
+// Text column COLUMN of the first System row, read afresh; "" when the table is not
+// open, empty, or the column is null.
+std::string SystemText(db::Table& sys, const char* column) {
+  if (!sys.Active()) return {};
+  sys.First();
+  if (sys.Eof()) return {};
+  return sys.FieldByName(column).AsString();
+}
+
+std::string Reason(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Customers of PASS listed as failed, each counted once (one customer may have more
+// than one figure that could not be computed: "customer 77 (StockOrders)").
+std::int64_t DistinctFailedRecords(const RunReport& report, const std::string& pass) {
+  std::set<std::string> records;
+  for (const RecordFailure& f : report.Failures())
+    if (f.pass == pass) records.insert(f.record.substr(0, f.record.find(" (")));
+  return static_cast<std::int64_t>(records.size());
+}
+
+}  // namespace
+
+TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
+    : RuzuConnection("RuzuConnection"),
+      TblSys(RuzuConnection, DatasetDefinition("TblSys")),
+      TblOrder(RuzuConnection, DatasetDefinition("TblOrder")),
+      bltran(RuzuConnection, DatasetDefinition("bltran")),
+      blhead(RuzuConnection, DatasetDefinition("blhead")),
+      TblCustomer(RuzuConnection, DatasetDefinition("TblCustomer")),
+      BolTran(RuzuConnection, DatasetDefinition("BolTran")),
+      tblproduct2(RuzuConnection, DatasetDefinition("tblproduct2")),
+      tblordfinish2(RuzuConnection, DatasetDefinition("tblordfinish2")),
+      TblInHead(RuzuConnection, DatasetDefinition("TblInHead")),
+      tblintran(RuzuConnection, DatasetDefinition("tblintran")),
+      TblOrdFinish(RuzuConnection, DatasetDefinition("TblOrdFinish")),
+      TblOrderRolls(RuzuConnection, DatasetDefinition("TblOrderRolls")),
+      TblOrdLam(RuzuConnection, DatasetDefinition("TblOrdLam")),
+      TblOrderExt(RuzuConnection, DatasetDefinition("TblOrderExt")),
+      TblRaw(RuzuConnection, DatasetDefinition("TblRaw")),
+      TblSysOptions(RuzuConnection, DatasetDefinition("TblSysOptions")),
+      QryUpdateStock2(RuzuConnection, "QryUpdateStock2"),
+      QryUpdateSched(RuzuConnection, "QryUpdateSched"),
+      DbQuery(RuzuConnection, "DbQuery"),
+      QueryDB(RuzuConnection, "QueryDB"),
+      QryUpdOpenOrd(RuzuConnection, "QryUpdOpenOrd"),
+      QryUpdOpenOrdVrn(RuzuConnection, "QryUpdOpenOrdVrn"),
+      QryUpdOpenStock(RuzuConnection, "QryUpdOpenStock"),
+      QryClosePoOver90(RuzuConnection, "QryClosePoOver90"),
+      QryGetValue(RuzuConnection, "QryGetValue"),
+      QryGetValuePlant(RuzuConnection, "QryGetValuePlant"),
+      QueryNeedOrderP(RuzuConnection, "QueryNeedOrderP"),
+      QueryNeedOrder(RuzuConnection, "QueryNeedOrder"),
+      env_(std::move(env)) {
+  // Master links: the order's details follow the order, the bill header follows the
+  // current bill line. TblInHead, TblOrdFinish and BolTran have no master source.
+  for (db::Table* detail : {&bltran, &tblproduct2, &tblordfinish2, &tblintran, &TblOrderRolls, &TblOrdLam, &TblOrderExt})
+    detail->SetMasterSource(&TblOrder);
+  blhead.SetMasterSource(&bltran);
+
+  // Stored scripts; a component without one starts empty and gets its text at run time.
+  for (db::Query* q : {&QryUpdateStock2, &QryUpdateSched, &DbQuery, &QueryDB, &QryUpdOpenOrd, &QryUpdOpenOrdVrn,
+                       &QryUpdOpenStock, &QryClosePoOver90, &QryGetValue, &QryGetValuePlant, &QueryNeedOrderP,
+                       &QueryNeedOrder})
+    if (auto text = db::StoredScript(q->Component())) q->SetText(*text);
+
+  // Result fields the passes read as currency. QryUpdOpenOrd's is a float shown as
+  // currency (it also binds to a money result); the other two take money only.
+  QryUpdOpenOrd.DeclareField("OpenOrd", db::ColumnKind::Float);
+  QryUpdOpenOrdVrn.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
+  QryUpdOpenStock.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
+}
+
+TFrmQuorvane::~TFrmQuorvane() = default;
+
+void TFrmQuorvane::FormActivate() {
+  // The run button has the focus and is clicked from code: showing the window is
+  // enough to start the run.
+  BtnRunIntNewClick();
+}
+
+void TFrmQuorvane::BtnRunIntNewClick() {
+  // A click or activation that arrives while the run processes messages would start a
+  // nested run on the same components; it is ignored.
+  if (running_) return;
+  running_ = true;
+  struct RunningFlag {
+    bool& flag;
+    ~RunningFlag() { flag = false; }
+  } runningFlag{running_};
+  closed_ = false;
+
+  position_ = RunPosition{"", "connect", ""};
+  RuzuConnection.SetDatabasePath(env_.databasePath);
+  RuzuConnection.Connect();
+
+  for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
+                       &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
+    position_.step = "open " + t->Definition().component;
+    t->Open();
+  }
+  position_.step.clear();
+
+  bar.SetPosition(0);
+  WalkOrders();
+
+  {
+    position_ = RunPosition{kCustomersPass, "", ""};
+    env_.view->PassStarted(kCustomersPass);
+    const auto start = std::chrono::steady_clock::now();
+    CustIntNew();
+    PassStats& stats = env_.report->Pass(kCustomersPass);
+    stats.seconds = SecondsSince(start);
+    stats.done = std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
+  }
+  {
+    position_ = RunPosition{kRawPass, "", ""};
+    env_.view->PassStarted(kRawPass);
+    const auto start = std::chrono::steady_clock::now();
+    RawIntNew();
+    PassStats& stats = env_.report->Pass(kRawPass);
+    stats.seconds = SecondsSince(start);
+    stats.done = std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
+  }
+
+  position_ = RunPosition{"", "disconnect", ""};
+  env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
+  RuzuConnection.Disconnect();
+  ProcessMessages();
+  position_ = RunPosition{};
+  closed_ = true;
+}
+
+void TFrmQuorvane::WalkOrders() {
+  position_ = RunPosition{kOrdersPass, "", ""};
+  env_.view->PassStarted(kOrdersPass);
+  const auto start = std::chrono::steady_clock::now();
+  PassStats& stats = env_.report->Pass(kOrdersPass);
+
+  RunPrePassScripts();
+
+  position_.step = "order walk";
+  bar.SetMax(TblOrder.RecordCount());
+  bltran.SetFilter(kShipmentLineFilter);
+  bltran.SetFiltered(true);
+
+  TblOrder.First();
+  while (!TblOrder.Eof()) {
+    position_.record = "order " + TblOrder.FieldByName("Order").AsString();
+    if (OrderSelected()) {
+      // The guard: whatever goes wrong with one order ends the work on that order
+      // only. What was set before the error stays in the row and is saved by the
+      // move to the next order; an order that could not be put into editing is
+      // left as it was.
+      try {
+        TblOrder.Edit();
+        bar.StepBy(1);
+        ProcessCurrentOrder();
+        ++stats.done;
+      } catch (...) {
+        env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
+      }
+    } else {
+      ++stats.skipped;
+    }
+    TblOrder.Next();
+    ProcessMessages();
+  }
+  position_.record.clear();
+  stats.seconds = SecondsSince(start);
+}
+
+std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {
+  // The count only feeds the summary; a table the pass left closed counts nothing.
+  if (!table.Active()) return 0;
+  return table.RecordCount();
+}
+
+std::string TFrmQuorvane::InstallationId() { return SystemText(TblSys, "Serial"); }
+
+std::string TFrmQuorvane::CompanyCode() { return SystemText(TblSys, "Company"); }
+
+bool TFrmQuorvane::IsSite(SiteProfile p) { return env_.sites.Is(p, InstallationId()); }
+
+bool TFrmQuorvane::IsFamilyA() { return env_.sites.IsFamilyA(InstallationId()); }
+
+bool TFrmQuorvane::BeginsWithSiteA1() { return env_.sites.BeginsWithSiteA1(InstallationId()); }
+
+void TFrmQuorvane::ProcessMessages() { env_.view->Show(bar.Position(), bar.Max()); }
+
+}  // namespace quorvane

@@ -1,0 +1,86 @@
+// The command line: options, --today, --ui and the exit codes of usage errors.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace quorvane {
+namespace {
+
+std::variant<Options, EarlyExit> Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "quorvane");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, NoArgumentRunsWithDefaults) {
+  const auto r = Parse({});
+  ASSERT_TRUE(std::holds_alternative<Options>(r));
+  const Options& o = std::get<Options>(r);
+  EXPECT_TRUE(o.configPath.empty());
+  EXPECT_TRUE(o.databaseUri.empty());
+  EXPECT_FALSE(o.today.has_value());
+  EXPECT_EQ(o.ui, UiMode::Auto);
+}
+
+TEST(CommandLine, TodayTakesOnlyValidIsoDates) {
+  struct Case {
+    const char* text;
+    const char* iso;  // nullptr: a usage error
+  };
+  const Case cases[] = {
+      {"2024-03-14", "2024-03-14"}, {"2024-02-29", "2024-02-29"}, {"2023-02-29", nullptr},
+      {"2024-13-01", nullptr},      {"03/14/2024", nullptr},      {"2024-3-14", nullptr},
+      {"2024-03-14T10:00", nullptr}, {"yesterday", nullptr},      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto r = Parse({"--today", c.text});
+    if (c.iso) {
+      ASSERT_TRUE(std::holds_alternative<Options>(r));
+      EXPECT_EQ(std::get<Options>(r).today->ToIso(), c.iso);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<EarlyExit>(r));
+      EXPECT_EQ(std::get<EarlyExit>(r).code, kExitUsage);
+      EXPECT_FALSE(std::get<EarlyExit>(r).err.empty());
+    }
+  }
+}
+
+TEST(CommandLine, OptionsAreKept) {
+  const auto r = Parse({"--config", "c.toml", "--database", "sqlite:x.db", "--ui", "plain", "--report", "r.json"});
+  ASSERT_TRUE(std::holds_alternative<Options>(r));
+  const Options& o = std::get<Options>(r);
+  EXPECT_EQ(o.configPath, "c.toml");
+  EXPECT_EQ(o.databaseUri, "sqlite:x.db");
+  EXPECT_EQ(o.ui, UiMode::Plain);
+  EXPECT_EQ(o.reportPath, "r.json");
+}
+
+TEST(CommandLine, EarlyExits) {
+  struct Case {
+    std::vector<const char*> args;
+    int code;
+    const char* out;  // expected in stdout, or ""
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--today"},
+      {{"--version"}, 0, "quorvane "},
+      {{"--ui", "fancy"}, kExitUsage, ""},
+      {{"--no-such-option"}, kExitUsage, ""},
+      {{"positional"}, kExitUsage, ""},
+      {{"--config"}, kExitUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto r = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<EarlyExit>(r));
+    const EarlyExit& e = std::get<EarlyExit>(r);
+    EXPECT_EQ(e.code, c.code);
+    if (*c.out) EXPECT_NE(e.out.find(c.out), std::string::npos) << e.out;
+    if (c.code != 0) EXPECT_FALSE(e.err.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,185 @@
+// Configuration: where the file is found, how aliases resolve, and how a bad file is
+// reported (file and line).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "app/Config.h"
+
+namespace quorvane {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("qv-config-" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+  fs::path Write(const std::string& relative, const std::string& text) const {
+    const fs::path p = path_ / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    return p;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Each case places config files in some of the five places and expects one of them.
+TEST(ConfigSearch, TakesTheFirstOfTheFivePlaces) {
+  struct Case {
+    const char* name;
+    bool option, variable, local, xdg, home, system;
+    const char* expected;  // "option", "variable", "local", "xdg", "home", "system" or "" for none
+  };
+  const Case cases[] = {
+      {"all present", true, true, true, true, true, true, "option"},
+      {"no option", false, true, true, true, true, true, "variable"},
+      {"working directory next", false, false, true, true, true, true, "local"},
+      {"XDG before system", false, false, false, true, false, true, "xdg"},
+      {"~/.config without XDG_CONFIG_HOME", false, false, false, false, true, true, "home"},
+      {"system last", false, false, false, false, false, true, "system"},
+      {"nothing anywhere", false, false, false, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    std::map<std::string, fs::path> paths = {
+        {"option", t.Path() / "opt/given.toml"},     {"variable", t.Path() / "var/env.toml"},
+        {"local", t.Path() / "work/quorvane.toml"},  {"xdg", t.Path() / "xdg/quorvane/quorvane.toml"},
+        {"home", t.Path() / "home/.config/quorvane/quorvane.toml"}, {"system", t.Path() / "etc/quorvane.toml"}};
+    const bool present[] = {c.option, c.variable, c.local, c.xdg, c.home, c.system};
+    const char* keys[] = {"option", "variable", "local", "xdg", "home", "system"};
+    for (int i = 0; i < 6; ++i)
+      if (present[i]) t.Write(fs::relative(paths[keys[i]], t.Path()).string(), "");
+    fs::create_directories(t.Path() / "work");
+
+    ConfigSearch search;
+    if (c.option) search.explicitPath = paths["option"].string();
+    search.workingDir = t.Path() / "work";
+    search.systemDir = t.Path() / "etc";
+    search.getenv = [&](const char* name) -> std::optional<std::string> {
+      const std::string n = name;
+      if (n == "QUORVANE_CONFIG" && c.variable) return paths["variable"].string();
+      if (n == "XDG_CONFIG_HOME" && c.xdg) return (t.Path() / "xdg").string();
+      if (n == "HOME") return (t.Path() / "home").string();
+      return std::nullopt;
+    };
+    const auto found = FindConfigFile(search);
+    if (*c.expected == '\0') {
+      EXPECT_FALSE(found.has_value());
+    } else {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(*found, paths[c.expected]);
+    }
+  }
+}
+
+TEST(ConfigSearch, ANamedFileThatIsMissingIsAnError) {
+  TempDir t;
+  ConfigSearch byOption;
+  byOption.explicitPath = (t.Path() / "missing.toml").string();
+  byOption.getenv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_THROW(FindConfigFile(byOption), ConfigError);
+
+  ConfigSearch byVariable;
+  byVariable.workingDir = t.Path();
+  byVariable.getenv = [&](const char* n) -> std::optional<std::string> {
+    if (std::string(n) == "QUORVANE_CONFIG") return (t.Path() / "missing.toml").string();
+    return std::nullopt;
+  };
+  EXPECT_THROW(FindConfigFile(byVariable), ConfigError);
+}
+
+TEST(ConfigAliases, ResolveRelativeToTheFileAndIgnoreLetterCase) {
+  TempDir t;
+  struct Case {
+    const char* toml;
+    const char* alias;
+    fs::path expected;  // relative to the temp dir
+  };
+  const Case cases[] = {
+      {"[aliases]\nRuzu = \"sqlite:data/ruzu.db\"\n", "Ruzu", "conf/data/ruzu.db"},
+      {"[aliases]\nruzu = \"data/bare.db\"\n", "Ruzu", "conf/data/bare.db"},
+      {"[aliases]\nRUZU = \"../up.db\"\n", "ruzu", "up.db"},
+      {"[aliases]\nRuzu = \"sqlite:/abs/x.db\"\n", "Ruzu", "/abs/x.db"},
+      {"[sites]\n", "Ruzu", "work/Ruzu.db"},  // no alias: Ruzu.db in the working directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    const fs::path file = t.Write("conf/quorvane.toml", c.toml);
+    const Config config = LoadConfig(file);
+    const db::DatabaseUri uri = config.Resolve(c.alias, t.Path() / "work");
+    EXPECT_EQ(uri.scheme, db::DatabaseUri::Scheme::Sqlite);
+    const fs::path expected = c.expected.is_absolute() ? c.expected : (t.Path() / c.expected).lexically_normal();
+    EXPECT_EQ(fs::path(uri.path), expected);
+  }
+}
+
+TEST(ConfigAliases, NoConfigurationMeansRuzuDbInTheWorkingDirectory) {
+  const Config none;
+  EXPECT_EQ(fs::path(none.Resolve("Ruzu", "/srv/run").path), fs::path("/srv/run/Ruzu.db"));
+  EXPECT_THROW(none.Resolve("Other", "/srv/run"), ConfigError);
+}
+
+TEST(ConfigSites, OverrideOnlyTheNamedProfiles) {
+  TempDir t;
+  const fs::path file =
+      t.Write("q.toml", "[sites]\nSiteA = \"ABCDEFGHIJKLMNOPQ\"\nSiteB = \"short\"\n");
+  const Config config = LoadConfig(file);
+  EXPECT_EQ(config.sites.Of(SiteProfile::SiteA), "ABCDEFGHIJKLMNOPQ");
+  EXPECT_EQ(config.sites.Of(SiteProfile::SiteB), "short");  // another length is accepted
+  EXPECT_EQ(config.sites.Of(SiteProfile::SiteC), SiteIdentifiers().Of(SiteProfile::SiteC));
+}
+
+TEST(ConfigErrors, NameTheFileAndTheLine) {
+  TempDir t;
+  struct Case {
+    const char* toml;
+    int line;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"[aliases]\nRuzu = \"x.db\"\nbroken = \n", 3, ""},
+      {"[aliases]\n\nRuzu = 42\n", 3, "must be a text"},
+      {"[aliases]\nRuzu = \"mysql://host/db\"\n", 2, "mysql"},
+      {"[sites]\nSiteA = \"ABCDEFGHIJKLMNOPQ\"\nSiteZ = \"x\"\n", 3, "SiteZ"},
+      {"[aliases]\nRuzu = \"a.db\"\nRUZU = \"b.db\"\n", 3, "twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    const fs::path file = t.Write("bad.toml", c.toml);
+    try {
+      const Config config = LoadConfig(file);
+      config.Resolve("Ruzu", t.Path());
+      ADD_FAILURE() << "no error";
+    } catch (const ConfigError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(file.string() + ":" + std::to_string(c.line) + ":"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ConfigErrors, AnUnreadableFileIsNamed) {
+  TempDir t;
+  const fs::path dir = t.Path() / "adir.toml";
+  fs::create_directories(dir);
+  try {
+    LoadConfig(dir);
+    ADD_FAILURE() << "no error";
+  } catch (const ConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.string()), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,120 @@
+// The progress bar's percentage, caption and colour band, and the terminal view's
+// drawing and redraw limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/ui/MakeView.h"
+#include "app/ui/NoneView.h"
+#include "app/ui/PlainView.h"
+#include "app/ui/ProgressBar.h"
+#include "app/ui/TerminalView.h"
+
+namespace quorvane::ui {
+namespace {
+
+TEST(ProgressBar, PercentCaptionAndBand) {
+  struct Case {
+    int max, position;
+    const char* caption;
+    Band band;
+  };
+  const Case cases[] = {
+      {100, 0, "0%", Band::Green},     {100, 69, "69%", Band::Green},  {100, 70, "70%", Band::Yellow},
+      {100, 89, "89%", Band::Yellow},  {100, 90, "90%", Band::Orange}, {100, 100, "100%", Band::Orange},
+      {3, 2, "66%", Band::Green},      {0, 0, "0%", Band::Green},      {10, 25, "100%", Band::Orange},
+      {10, -4, "0%", Band::Green},     {300000, 299999, "99%", Band::Orange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + "/" + std::to_string(c.max));
+    ProgressBar bar;
+    bar.SetMax(c.max);
+    bar.SetPosition(c.position);
+    EXPECT_EQ(bar.Caption(), c.caption);
+    EXPECT_EQ(bar.ColourBand(), c.band);
+  }
+}
+
+TEST(ProgressBar, LoweringTheMaximumKeepsThePositionInside) {
+  ProgressBar bar;
+  bar.SetPosition(80);
+  bar.SetMax(20);
+  EXPECT_EQ(bar.Position(), 20);
+  bar.StepBy();
+  EXPECT_EQ(bar.Position(), 20);
+}
+
+TEST(TerminalView, LineShowsFillPercentagePassAndBandColour) {
+  struct Case {
+    int position, max;
+    const char* colour;
+  };
+  const Case cases[] = {{10, 100, "\x1b[38;5;46m"}, {75, 100, "\x1b[38;5;226m"}, {95, 100, "\x1b[38;5;215m"}};
+  for (const Case& c : cases) {
+    const std::string line = RenderBarLine(c.position, c.max, "orders", false, 20, true);
+    EXPECT_NE(line.find(c.colour), std::string::npos) << line;
+    EXPECT_NE(line.find(std::to_string(c.position) + "%  orders"), std::string::npos) << line;
+  }
+  const std::string plain = RenderBarLine(5, 10, "customers", true, 10, false);
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_EQ(plain, "[\u2588\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591\u2591]  50%  customers (busy)");
+}
+
+TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  auto now = std::chrono::steady_clock::time_point{};
+  TerminalView view(sink, false, [&] { return now; });
+  view.PassStarted("orders");
+  EXPECT_EQ(view.Draws(), 1);
+  for (int i = 0; i < 1000; ++i) view.Show(i, 1000);  // no time passes: no redraw
+  EXPECT_EQ(view.Draws(), 1);
+  now += TerminalView::kMinRedrawInterval;
+  view.Show(1000, 1000);
+  EXPECT_EQ(view.Draws(), 2);
+  view.SetBusy(true);
+  EXPECT_EQ(view.Draws(), 3);
+  view.SetBusy(true);  // no change, nothing to draw
+  EXPECT_EQ(view.Draws(), 3);
+  view.PassStarted("customers");
+  EXPECT_EQ(view.Draws(), 4);
+  view.Beep();
+  view.Finish();
+
+  std::rewind(sink);
+  std::string written;
+  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
+  std::fclose(sink);
+  EXPECT_NE(written.find('\a'), std::string::npos);
+  EXPECT_NE(written.find("100%  customers"), std::string::npos);
+  EXPECT_EQ(written.back(), '\n');
+}
+
+TEST(PlainView, OneLinePerPassAndAFinalLine) {
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  PlainView view(sink);
+  view.PassStarted("orders");
+  view.Show(1, 2);
+  view.Beep();
+  view.PassStarted("customers");
+  view.Finish();
+  view.Finish();
+  std::rewind(sink);
+  std::string written;
+  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
+  std::fclose(sink);
+  EXPECT_EQ(written, "quorvane: orders pass\nquorvane: customers pass\nquorvane: run over\n");
+}
+
+TEST(MakeView, AutoIsABarOnATerminalAndNothingElsewhere) {
+  EXPECT_NE(dynamic_cast<TerminalView*>(MakeView(UiMode::Auto, true).get()), nullptr);
+  EXPECT_NE(dynamic_cast<NoneView*>(MakeView(UiMode::Auto, false).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TerminalView*>(MakeView(UiMode::Terminal, false).get()), nullptr);
+  EXPECT_NE(dynamic_cast<PlainView*>(MakeView(UiMode::Plain, true).get()), nullptr);
+  EXPECT_NE(dynamic_cast<NoneView*>(MakeView(UiMode::None, true).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvane::ui
