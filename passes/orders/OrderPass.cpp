@@ -19,14 +19,12 @@
 namespace quorvane {
 
 void TFrmQuorvane::RunPrePassScripts() {
-  position_.pass = "orders";
   position_.step = "QryUpdateStock2";
   QryUpdateStock2.Close();
   QryUpdateStock2.ExecSQL();
   position_.step = "QryUpdateSched";
   QryUpdateSched.Close();
   QryUpdateSched.ExecSQL();
-  position_.step.clear();
 }
 
 bool TFrmQuorvane::OrderSelected() {
@@ -52,6 +50,8 @@ void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
 }
 
 void TFrmQuorvane::ProcessCurrentOrder() {
+  // The walk's own step name comes back when the order is done.
+  const std::string walkStep = position_.step;
   const OrderSiteRules rules = OrderSiteRulesFor(env_.sites, InstallationId(), CompanyCode());
   db::Field& totproduct = TblOrder.FieldByName("Totproduct");
 
@@ -152,7 +152,7 @@ void TFrmQuorvane::ProcessCurrentOrder() {
   TblOrder.FieldByName("Billed").SetAsFloat(billedSum);
   TblOrder.FieldByName("Instock").SetAsFloat(BandedInstock(figures.totproduct, shippedSum));
   TblOrder.Post();
-  position_.step.clear();
+  position_.step = walkStep;
 }
 
 }  // namespace quorvane
