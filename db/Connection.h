@@ -60,6 +60,12 @@ class Connection {
   void MaybeCommit();
   void CommitWork();
   void SetCommitInterval(std::chrono::milliseconds interval);
+  // Commits the open group, if any, swallowing a failure of the commit itself: called
+  // on the way out of the layer with an error already in flight, so that work done
+  // before the error stays stored and the original error is the one reported.
+  void CommitBeforeError() noexcept;
+  // True while a grouped transaction is open.
+  bool InWork() const;
 
   // Datasets register so that Disconnect() can close them.
   void RegisterDataset(std::function<void()> close, const void* owner);

@@ -8,7 +8,11 @@
 //   - currency is rounded to 4 decimals.
 // Writing conventions: a float written to an integer column is rounded halves to even;
 // a value written to a money column is rounded to 4 decimals (halves away from zero);
-// text is stored without trailing blanks. Writes require the owning table to be in
+// text is stored without trailing blanks. A text holding a number reads as that number;
+// a blank text reads 0; any other text read as a number is a DatabaseError. A non-finite
+// number (a division by zero upstream) is never written: it is a DatabaseError.
+// Reads of a detail table's field first bring the table up to its master's record.
+// Writes require the owning table to be in
 // edit state; they mark the field modified, and Post() writes only modified fields.
 #pragma once
 
@@ -33,14 +37,14 @@ class Field {
   const std::string& FieldName() const { return name_; }
   ColumnType Type() const { return type_; }
 
-  bool IsNull() const { return value_.IsNull(); }
+  bool IsNull() const;
   std::string AsString() const;
   std::int32_t AsInteger() const;
   double AsFloat() const;
   Currency AsCurrency() const;
   bool AsBoolean() const;
   Date AsDateTime() const;
-  const Value& RawValue() const { return value_; }
+  const Value& RawValue() const;
 
   // Writes; each throws DatabaseError when the owner is not in edit state.
   void SetAsString(std::string_view v);
@@ -62,6 +66,8 @@ class Field {
 
  private:
   void Store(Value v);
+  void Sync() const;  // brings the owning table up to date before a read
+  [[noreturn]] void ConversionError(std::string_view what) const;
 
   std::string name_;
   ColumnType type_;

@@ -41,7 +41,20 @@ struct TableDef {
   std::vector<std::string> indexFields;  // index by its leading columns ("Order", "Code"), or {}
   std::vector<std::string> masterFields; // master's fields for the link ("Order"), or {}
   std::vector<std::string> columns;      // every bound column; each must exist when opening
+                                         // ({} binds every column of the table)
+  // Columns the component reads or writes with the kind it expects; Open() fails when
+  // one is missing or of an incompatible kind (see KindsCompatible).
+  struct Expected {
+    std::string column;
+    ColumnKind kind;
+  };
+  std::vector<Expected> kinds;
 };
+
+// Whether a column declared ACTUAL serves a component that expects EXPECTED: the
+// number kinds (integer, float, money) serve each other, a logical serves a logical
+// or integer, text serves text or memo, and date, time and blob only themselves.
+bool KindsCompatible(ColumnKind expected, ColumnKind actual);
 
 class Table {
  public:
@@ -90,6 +103,11 @@ class Table {
  private:
   friend class Field;
   void NotifyFieldChanged();  // Field writes call this; throws unless in edit state
+  void SyncForFieldRead();    // Field reads call this: follow the master first
+  void Sync();                // throws unless open; repositions after a master move
+  void ResolveEdit();         // a move while editing: post when modified, else cancel
+  void MasterMoved();         // the master's record changed: settle edits down the chain
+  void Moved();               // this table's record changed: tell the details
   struct Impl;
   TableDef def_;
   std::unique_ptr<Impl> impl_;

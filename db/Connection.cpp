@@ -1,0 +1,154 @@
+#include "db/Connection.h"
+
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "db/Catalog.h"
+#include "db/DatabaseError.h"
+#include "db/sql/ScriptEngine.h"
+#include "db/sqlite/SqliteDatabase.h"
+
+namespace quorvane::db {
+
+namespace {
+// A killed run may lose at most this much recomputed work (design: one second).
+constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
+}  // namespace
+
+struct Connection::Impl {
+  std::string path;
+  std::unique_ptr<SqliteDatabase> db;
+  std::unique_ptr<Catalog> catalog;
+  std::unique_ptr<sql::ScriptEngine> engine;
+  std::chrono::milliseconds interval = kDefaultCommitInterval;
+  std::chrono::steady_clock::time_point workStarted{};
+  // Datasets in registration order; Disconnect closes them in that order.
+  std::vector<std::pair<const void*, std::function<void()>>> datasets;
+};
+
+Connection::Connection(std::string component)
+    : component_(std::move(component)), impl_(std::make_unique<Impl>()) {}
+
+Connection::~Connection() {
+  // Never throws: a failing commit here cannot be reported anywhere useful; the
+  // datasets' pending edits are posted by Disconnect where possible.
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+}
+
+void Connection::SetDatabasePath(std::string path) { impl_->path = std::move(path); }
+const std::string& Connection::DatabasePath() const { return impl_->path; }
+
+void Connection::Connect() {
+  if (impl_->db) return;
+  if (impl_->path.empty()) throw DatabaseError(component_ + ": no database path set");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(impl_->path, ec)) {
+    throw DatabaseError("database not found: " + impl_->path);
+  }
+  auto db = std::make_unique<SqliteDatabase>(impl_->path, SqliteDatabase::Mode::ReadWrite);
+  // WAL with synchronous=NORMAL: commits are cheap (no fsync per commit) and the file
+  // stays consistent after a kill or power loss; at most the last commits are lost,
+  // which grouped writes allow anyway. A database that cannot switch (read-only
+  // folder, another program holding it in rollback mode) keeps its journal mode.
+  try {
+    db->Exec("PRAGMA journal_mode=WAL");
+  } catch (const DatabaseError&) {
+  }
+  db->Exec("PRAGMA synchronous=NORMAL");
+  impl_->catalog = std::make_unique<Catalog>(*db);
+  impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog);
+  impl_->engine->SetWriteHooks([this] { BeginWork(); }, [this] { MaybeCommit(); });
+  impl_->db = std::move(db);
+}
+
+void Connection::Disconnect() {
+  if (!impl_->db) return;
+  // Close every dataset first: a dataset still editing posts its changes, and every
+  // prepared statement goes before the handle does.
+  std::exception_ptr first;
+  const auto datasets = impl_->datasets;
+  for (const auto& [owner, close] : datasets) {
+    try {
+      close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  try {
+    CommitWork();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  impl_->engine.reset();
+  impl_->catalog.reset();
+  impl_->db.reset();
+  if (first) std::rethrow_exception(first);
+}
+
+bool Connection::IsConnected() const { return impl_->db != nullptr; }
+
+SqliteDatabase& Connection::Database() {
+  if (!impl_->db) throw DatabaseError(component_ + ": not connected");
+  return *impl_->db;
+}
+
+Catalog& Connection::GetCatalog() {
+  if (!impl_->catalog) throw DatabaseError(component_ + ": not connected");
+  return *impl_->catalog;
+}
+
+sql::ScriptEngine& Connection::Engine() {
+  if (!impl_->engine) throw DatabaseError(component_ + ": not connected");
+  return *impl_->engine;
+}
+
+void Connection::BeginWork() {
+  if (!impl_->db || !impl_->db->AutoCommit()) return;
+  // IMMEDIATE takes the write lock now, so a group never fails half-way when another
+  // program starts writing between our reads and our first write.
+  impl_->db->Exec("BEGIN IMMEDIATE");
+  impl_->workStarted = std::chrono::steady_clock::now();
+}
+
+void Connection::MaybeCommit() {
+  if (!InWork()) return;
+  if (std::chrono::steady_clock::now() - impl_->workStarted >= impl_->interval) CommitWork();
+}
+
+void Connection::CommitWork() {
+  if (!InWork()) return;
+  impl_->db->Exec("COMMIT");
+}
+
+void Connection::CommitBeforeError() noexcept {
+  try {
+    CommitWork();
+  } catch (...) {
+  }
+}
+
+bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
+
+void Connection::SetCommitInterval(std::chrono::milliseconds interval) { impl_->interval = interval; }
+
+void Connection::RegisterDataset(std::function<void()> close, const void* owner) {
+  UnregisterDataset(owner);
+  impl_->datasets.emplace_back(owner, std::move(close));
+}
+
+void Connection::UnregisterDataset(const void* owner) {
+  auto& v = impl_->datasets;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (it->first == owner) {
+      v.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace quorvane::db

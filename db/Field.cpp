@@ -1,0 +1,258 @@
+#include "db/Field.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "db/DatabaseError.h"
+#include "db/Rounding.h"
+#include "db/Table.h"
+
+namespace quorvane::db {
+
+namespace {
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The number a text holds ("12", " -3.5 ", "1e3"), independent of the locale. A blank
+// text is 0, like a null; nullopt when the text is not a number.
+std::optional<double> ParseNumber(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return 0.0;
+  if (text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+  const std::string t = Upper(Trim(text));
+  if (t.empty() || t == "F" || t == "FALSE" || t == "N" || t == "NO" || t == "0") return false;
+  if (t == "T" || t == "TRUE" || t == "Y" || t == "YES" || t == "1") return true;
+  return std::nullopt;
+}
+
+constexpr double kInt32Min = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+constexpr double kInt32Max = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+
+}  // namespace
+
+namespace {
+// Whole numbers print without a fraction ("3", not "3.0"); other reals print in
+// the shortest form that reads back as the same double ("0.1", "2.675").
+std::string FormatNumber(double v) {
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+    return std::to_string(static_cast<std::int64_t>(v));
+  }
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+}  // namespace
+
+void Field::Sync() const {
+  if (owner_) owner_->SyncForFieldRead();
+}
+
+bool Field::IsNull() const {
+  Sync();
+  return value_.IsNull();
+}
+
+const Value& Field::RawValue() const {
+  Sync();
+  return value_;
+}
+
+void Field::ConversionError(std::string_view what) const {
+  std::string shown;
+  if (value_.IsText()) shown = "'" + value_.Text() + "'";
+  else if (value_.IsBlob()) shown = "a blob";
+  else shown = FormatNumber(value_.Number());
+  throw DatabaseError("field " + name_ + ": " + shown + " is not a valid " + std::string(what));
+}
+
+std::string Field::AsString() const {
+  Sync();
+  if (value_.IsNull()) return "";
+  if (value_.IsText()) return std::string(TrimRight(value_.Text()));
+  if (value_.IsBlob()) return std::string(value_.Bytes().begin(), value_.Bytes().end());
+  if (type_.kind == ColumnKind::Logical) return value_.Number() != 0 ? "True" : "False";
+  if (value_.IsInteger()) return std::to_string(value_.Integer());
+  return FormatNumber(value_.Real());
+}
+
+std::int32_t Field::AsInteger() const {
+  Sync();
+  double v = 0;
+  if (value_.IsNull()) return 0;
+  if (value_.IsInteger()) {
+    const std::int64_t i = value_.Integer();
+    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+      ConversionError("32-bit integer");
+    return static_cast<std::int32_t>(i);
+  }
+  if (value_.IsReal()) {
+    v = value_.Real();
+  } else if (value_.IsText()) {
+    const auto n = ParseNumber(value_.Text());
+    if (!n) ConversionError("integer");
+    v = *n;
+  } else {
+    ConversionError("integer");
+  }
+  const double r = RoundHalfEven(v);
+  if (!std::isfinite(r) || r < kInt32Min || r > kInt32Max) ConversionError("32-bit integer");
+  return static_cast<std::int32_t>(r);
+}
+
+double Field::AsFloat() const {
+  Sync();
+  if (value_.IsNull()) return 0.0;
+  if (value_.IsNumber()) return value_.Number();
+  if (value_.IsText()) {
+    const auto n = ParseNumber(value_.Text());
+    if (!n) ConversionError("number");
+    return *n;
+  }
+  ConversionError("number");
+}
+
+Currency Field::AsCurrency() const {
+  Sync();
+  if (value_.IsInteger()) return Currency::FromUnits(value_.Integer() * 10000);
+  return Currency::FromDouble(AsFloat());
+}
+
+bool Field::AsBoolean() const {
+  Sync();
+  if (value_.IsNull()) return false;
+  if (value_.IsNumber()) return value_.Number() != 0;
+  if (value_.IsText()) {
+    const auto b = ParseBool(value_.Text());
+    if (!b) ConversionError("logical value");
+    return *b;
+  }
+  ConversionError("logical value");
+}
+
+Date Field::AsDateTime() const {
+  Sync();
+  if (value_.IsNull()) return Date();
+  if (value_.IsText()) {
+    const std::string_view t = Trim(value_.Text());
+    if (t.empty()) return Date();
+    const auto d = ParseDate(t);
+    if (!d) ConversionError("date");
+    return *d;
+  }
+  if (value_.IsNumber()) return Date::FromSerial(static_cast<int>(std::floor(value_.Number())));
+  ConversionError("date");
+}
+
+void Field::Store(Value v) {
+  if (!owner_) throw DatabaseError("field " + name_ + " cannot be modified: it is not a table's field");
+  owner_->NotifyFieldChanged();
+  value_ = std::move(v);
+  modified_ = true;
+}
+
+void Field::SetAsString(std::string_view v) {
+  switch (type_.kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Float:
+    case ColumnKind::Money: {
+      if (Trim(v).empty()) return Clear();
+      const auto n = ParseNumber(v);
+      if (!n) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid number");
+      return SetAsFloat(*n);
+    }
+    case ColumnKind::Logical: {
+      const auto b = ParseBool(v);
+      if (!b) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid logical value");
+      return SetAsBoolean(*b);
+    }
+    case ColumnKind::Date: {
+      if (Trim(v).empty()) return Clear();
+      const auto d = ParseDate(Trim(v));
+      if (!d) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid date");
+      return SetAsDateTime(*d);
+    }
+    default:
+      return Store(Value(std::string(TrimRight(v))));
+  }
+}
+
+void Field::SetAsInteger(std::int64_t v) {
+  switch (type_.kind) {
+    case ColumnKind::Float:
+    case ColumnKind::Money: return Store(Value(static_cast<double>(v)));
+    case ColumnKind::Logical: return Store(Value(v != 0));
+    case ColumnKind::Date: return SetAsDateTime(Date::FromSerial(static_cast<int>(v)));
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+    case ColumnKind::Time: return Store(Value(std::to_string(v)));
+    default: return Store(Value(v));
+  }
+}
+
+void Field::SetAsFloat(double v) {
+  if (!std::isfinite(v)) {
+    throw DatabaseError("field " + name_ + ": cannot store a non-finite number");
+  }
+  switch (type_.kind) {
+    case ColumnKind::Integer: {
+      // The dataset layer's rule: halves to even (2.5 -> 2).
+      const double r = RoundHalfEven(v);
+      if (r < kInt32Min || r > kInt32Max)
+        throw DatabaseError("field " + name_ + ": " + FormatNumber(v) + " is out of the integer range");
+      return Store(Value(static_cast<std::int64_t>(r)));
+    }
+    case ColumnKind::Money: return Store(Value(RoundMoney(v)));
+    case ColumnKind::Logical: return Store(Value(v != 0));
+    case ColumnKind::Date: return SetAsDateTime(Date::FromSerial(static_cast<int>(std::floor(v))));
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+    case ColumnKind::Time: return Store(Value(FormatNumber(v)));
+    default: return Store(Value(v));
+  }
+}
+
+void Field::SetAsCurrency(Currency v) {
+  if (type_.kind == ColumnKind::Money || type_.kind == ColumnKind::Float) {
+    return Store(Value(static_cast<double>(v.Units()) / 10000.0));
+  }
+  SetAsFloat(v.ToDouble());
+}
+
+void Field::SetAsBoolean(bool v) {
+  if (IsTextualKind(type_.kind)) return Store(Value(std::string(v ? "True" : "False")));
+  Store(Value(v));
+}
+
+void Field::SetAsDateTime(Date v) {
+  if (IsNumericKind(type_.kind)) return SetAsInteger(v.Serial());
+  Store(Value(v.ToIso()));
+}
+
+void Field::Clear() { Store(Value()); }
+
+}  // namespace quorvane::db

@@ -1,0 +1,664 @@
+#include "db/Table.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/FilterExpression.h"
+#include "db/sqlite/SqliteDatabase.h"
+#include "db/sqlite/SqliteStatement.h"
+
+namespace quorvane::db {
+
+namespace {
+
+std::string QuoteName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Joined(const std::vector<std::string>& v, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) out += sep;
+    out += v[i];
+  }
+  return out;
+}
+
+std::string TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::optional<double> NumberIn(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::string t(text);
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+Value NumberValue(double v) {
+  if (v == std::trunc(v) && std::fabs(v) < 9e15) return Value(static_cast<std::int64_t>(v));
+  return Value(v);
+}
+
+// A value compared with a column of TYPE, converted to what that column stores, so a
+// master's integer finds a detail's text key and a key typed as text finds a number.
+// nullopt when the value cannot be such a column's value (it then matches nothing).
+std::optional<Value> ForColumn(const Value& v, ColumnType type) {
+  if (v.IsNull()) return Value();
+  const ColumnKind k = type.kind;
+  if (k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money || k == ColumnKind::Logical) {
+    if (v.IsNumber()) return v;
+    if (v.IsText()) {
+      const auto n = NumberIn(v.Text());
+      if (!n) return std::nullopt;
+      return NumberValue(*n);
+    }
+    return v;
+  }
+  if (k == ColumnKind::Date && v.IsText()) {
+    const auto d = ParseDate(TrimRight(v.Text()));
+    if (!d) return std::nullopt;
+    return Value(d->ToIso());
+  }
+  if (IsTextualKind(k) || k == ColumnKind::Unknown) {
+    if (v.IsText()) return Value(TrimRight(v.Text()));
+    if (v.IsInteger()) return Value(std::to_string(v.Integer()));
+    if (v.IsReal()) {
+      const Value n = NumberValue(v.Real());
+      if (n.IsInteger()) return Value(std::to_string(n.Integer()));
+      return Value(std::to_string(v.Real()));
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
+  auto number = [](ColumnKind k) {
+    return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
+  };
+  auto text = [](ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; };
+  if (number(expected)) return number(actual);
+  if (expected == ColumnKind::Logical) return actual == ColumnKind::Logical || actual == ColumnKind::Integer;
+  if (text(expected)) return text(actual);
+  return expected == actual;
+}
+
+struct Table::Impl {
+  explicit Impl(Connection& c) : conn(c) {}
+
+  Connection& conn;
+  Table* master = nullptr;
+  std::vector<Table*> details;
+  State state = State::Inactive;
+
+  std::string filterText;
+  std::optional<FilterExpression> filter;
+  bool filtered = false;
+
+  // Bound fields. The objects live as long as the table, so references to them stay
+  // good across Close and Open; Open gives each its column's type.
+  std::vector<std::unique_ptr<Field>> fields;
+  std::map<std::string, size_t> byName;  // folded name -> index in fields
+  std::vector<ColumnType> columnTypes;   // per field, of the open table
+
+  std::string tableSql;                  // quoted table name
+  std::vector<std::string> keyColumns;   // the index columns, as stored
+  std::vector<size_t> keyFields;         // field index of each key column
+  size_t linked = 0;                     // leading key columns tied to the master
+
+  // Statement pieces, rebuilt when the filter changes.
+  std::string selectSql;  // "SELECT rowid, ... FROM t WHERE "
+  std::string whereSql;
+  std::string orderSql;
+  std::vector<Value> filterParams;
+  int firstFreeParam = 1;
+
+  std::unique_ptr<SqliteStatement> first, count, find, reload;
+  std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
+  std::map<std::vector<size_t>, std::unique_ptr<SqliteStatement>> updates;
+
+  bool eof = true;
+  std::int64_t rowid = 0;
+  std::uint64_t moves = 0;            // changes of the current record
+  std::uint64_t masterMovesSeen = ~0ULL;
+
+  size_t FieldIndex(std::string_view name) const {
+    const auto it = byName.find(FoldName(name));
+    return it == byName.end() ? SIZE_MAX : it->second;
+  }
+
+  Field& EnsureField(Table* owner, const std::string& name) {
+    if (size_t i = FieldIndex(name); i != SIZE_MAX) return *fields[i];
+    fields.push_back(std::make_unique<Field>(name, ColumnType{}, owner));
+    byName[FoldName(name)] = fields.size() - 1;
+    return *fields.back();
+  }
+
+  void ResetStatements() {
+    whereSql.clear();
+    first.reset();
+    count.reset();
+    find.reset();
+    reload.reset();
+    next.clear();
+    updates.clear();
+  }
+
+  void LoadRow(const SqliteStatement& st) {
+    rowid = st.ColumnInteger(0);
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->Load(st.Column(static_cast<int>(i + 1)));
+    eof = false;
+  }
+
+  // Binds the master's current values (?1..) and the filter's literals.
+  void BindCommon(const TableDef& def, SqliteStatement& st) {
+    for (size_t i = 0; i < linked; ++i) {
+      Value v;
+      if (master && master->Active()) {
+        Field& mf = master->FieldByName(def.masterFields[i]);
+        const auto converted = ForColumn(mf.RawValue(), columnTypes[keyFields[i]]);
+        // A master value no key can equal (text in a number key) matches nothing,
+        // which null does too.
+        if (converted) v = *converted;
+      }
+      st.Bind(static_cast<int>(i + 1), v);
+    }
+    for (size_t i = 0; i < filterParams.size(); ++i)
+      st.Bind(static_cast<int>(linked + 1 + i), filterParams[i]);
+  }
+
+  SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const std::string& sql) {
+    if (!slot) slot = std::make_unique<SqliteStatement>(conn.Database(), sql);
+    slot->Reset();
+    return *slot;
+  }
+
+  void LoadEmpty() {
+    eof = true;
+    for (auto& f : fields) f->Load(Value());
+  }
+};
+
+Table::Table(Connection& connection, TableDef def) : def_(std::move(def)), impl_(std::make_unique<Impl>(connection)) {
+  for (const auto& c : def_.columns) impl_->EnsureField(this, c);
+  for (const auto& k : def_.kinds) impl_->EnsureField(this, k.column);
+  impl_->conn.RegisterDataset([this] { Close(); }, this);
+}
+
+Table::~Table() {
+  try {
+    Close();
+  } catch (...) {
+    // Destructors never throw; Close already stored what it could.
+  }
+  if (impl_->master) {
+    auto& d = impl_->master->impl_->details;
+    std::erase(d, this);
+  }
+  for (Table* d : impl_->details) d->impl_->master = nullptr;
+  impl_->conn.UnregisterDataset(this);
+}
+
+void Table::SetMasterSource(Table* master) {
+  if (impl_->master == master) return;
+  if (impl_->master) std::erase(impl_->master->impl_->details, this);
+  impl_->master = master;
+  if (master) master->impl_->details.push_back(this);
+  impl_->masterMovesSeen = ~0ULL;
+}
+
+bool Table::Active() const { return impl_->state != State::Inactive; }
+Table::State Table::GetState() const { return impl_->state; }
+
+void Table::Open() {
+  if (Active()) return;
+  Impl& m = *impl_;
+  const std::string who = def_.component.empty() ? def_.table : def_.component;
+  try {
+    const TableInfo* info = m.conn.GetCatalog().FindTable(def_.table);
+    if (!info) throw DatabaseError(who + ": table '" + def_.table + "' not found");
+
+    // The index: by tag (an index named <Table>_<Tag>) or by its leading columns.
+    m.keyColumns.clear();
+    if (!def_.indexName.empty()) {
+      const std::string indexName = def_.table + "_" + def_.indexName;
+      const IndexInfo* index = info->FindIndex(indexName);
+      if (!index)
+        throw DatabaseError(who + ": index '" + def_.indexName + "' (" + indexName + ") not found on table '" +
+                            info->name + "'");
+      m.keyColumns = index->columns;
+    } else if (!def_.indexFields.empty()) {
+      const IndexInfo* index = info->FindIndexByFields(def_.indexFields);
+      if (!index)
+        throw DatabaseError(who + ": no index on (" + Joined(def_.indexFields, ", ") + ") in table '" +
+                            info->name + "'");
+      m.keyColumns = index->columns;
+    }
+    for (const auto& k : m.keyColumns) {
+      // An index on an expression has no column name; it cannot order a cursor.
+      if (k.empty() || !info->FindColumn(k))
+        throw DatabaseError(who + ": the index of table '" + info->name + "' is not on plain columns");
+    }
+
+    // The bound columns: those declared (or every column), plus the index columns the
+    // cursor needs to keep its place.
+    std::vector<std::string> bound = def_.columns;
+    if (bound.empty())
+      for (const auto& c : info->columns) bound.push_back(c.name);
+    for (const auto& k : def_.kinds) bound.push_back(k.column);
+    for (const auto& k : m.keyColumns) bound.push_back(k);
+    for (const auto& name : bound) {
+      if (!info->FindColumn(name))
+        throw DatabaseError(who + ": column '" + name + "' not found in table '" + info->name + "'");
+    }
+    for (const auto& k : def_.kinds) {
+      const ColumnInfo* c = info->FindColumn(k.column);
+      if (!KindsCompatible(k.kind, c->type.kind))
+        throw DatabaseError(who + ": column '" + c->name + "' of table '" + info->name + "' is " +
+                            KindName(c->type) + ", expected " + KindName(ColumnType{k.kind, 0}));
+    }
+
+    // Fields keep their objects; each takes its column's stored name and type.
+    std::vector<bool> used(m.fields.size(), false);
+    for (const auto& name : bound) {
+      const ColumnInfo* c = info->FindColumn(name);
+      Field& f = m.EnsureField(this, c->name);
+      const size_t i = m.FieldIndex(c->name);
+      if (i >= used.size()) used.resize(i + 1, false);
+      if (used[i]) continue;
+      used[i] = true;
+      f = Field(c->name, c->type, this);
+    }
+    // A field named before opening but not bound stays typeless; reading it gives null.
+    m.columnTypes.clear();
+    std::vector<std::string> selected;
+    for (size_t i = 0; i < m.fields.size(); ++i) {
+      const ColumnInfo* c = info->FindColumn(m.fields[i]->FieldName());
+      selected.push_back(c ? QuoteName(c->name) : "NULL");
+      m.columnTypes.push_back(c ? c->type : ColumnType{});
+    }
+    m.keyFields.clear();
+    for (const auto& k : m.keyColumns) m.keyFields.push_back(m.FieldIndex(k));
+
+    m.linked = 0;
+    if (m.master && !def_.masterFields.empty()) {
+      if (m.keyColumns.size() < def_.masterFields.size())
+        throw DatabaseError(who + ": a master link on " + Joined(def_.masterFields, ", ") +
+                            " needs an index with as many leading columns");
+      m.linked = def_.masterFields.size();
+    }
+
+    m.tableSql = QuoteName(info->name);
+    m.selectSql = "SELECT rowid, " + Joined(selected, ", ") + " FROM " + m.tableSql + " WHERE ";
+    std::vector<std::string> order;
+    for (const auto& k : m.keyColumns) order.push_back(QuoteName(k));
+    order.push_back("rowid");
+    m.orderSql = " ORDER BY " + Joined(order, ", ");
+
+    m.ResetStatements();
+    m.state = State::Browse;
+    m.masterMovesSeen = ~0ULL;
+    Sync();  // composes the WHERE text; a linked detail positions itself here
+    if (!(m.master && m.linked > 0)) First();
+  } catch (...) {
+    m.ResetStatements();
+    m.state = State::Inactive;
+    m.conn.CommitBeforeError();
+    throw;
+  }
+}
+
+void Table::Close() {
+  Impl& m = *impl_;
+  if (m.state == State::Inactive) return;
+  std::exception_ptr error;
+  try {
+    // A pending edit with changes is stored, as a move would store it.
+    if (m.state == State::Edit) ResolveEdit();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  m.ResetStatements();
+  m.state = State::Inactive;
+  m.LoadEmpty();
+  m.masterMovesSeen = ~0ULL;
+  if (error) std::rethrow_exception(error);
+}
+
+void Table::SetFilter(std::string expression) {
+  std::optional<FilterExpression> parsed;
+  const bool blank = expression.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (!blank) parsed = FilterExpression::Parse(expression);
+  impl_->filterText = std::move(expression);
+  impl_->filter = std::move(parsed);
+  if (impl_->filtered && Active()) {
+    ResolveEdit();
+    impl_->ResetStatements();
+    First();
+  }
+}
+
+const std::string& Table::Filter() const { return impl_->filterText; }
+
+void Table::SetFiltered(bool on) {
+  if (impl_->filtered == on) return;
+  impl_->filtered = on;
+  if (Active()) {
+    ResolveEdit();
+    impl_->ResetStatements();
+    First();
+  }
+}
+
+bool Table::Filtered() const { return impl_->filtered; }
+
+// --- statements -------------------------------------------------------------------
+
+void Table::Sync() {
+  Impl& m = *impl_;
+  if (m.state == State::Inactive) {
+    throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": dataset is not open");
+  }
+  if (m.whereSql.empty()) {
+    // First use since Open or a filter change: compose the WHERE text.
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < m.linked; ++i) parts.push_back(QuoteName(m.keyColumns[i]) + " = ?" + std::to_string(i + 1));
+    m.filterParams.clear();
+    int next = static_cast<int>(m.linked) + 1;
+    if (m.filtered && m.filter) {
+      auto resolve = [&](std::string_view name) -> std::optional<FilterExpression::Column> {
+        const TableInfo* info = m.conn.GetCatalog().FindTable(def_.table);
+        const ColumnInfo* c = info ? info->FindColumn(name) : nullptr;
+        if (!c) return std::nullopt;
+        return FilterExpression::Column{QuoteName(c->name), c->type};
+      };
+      auto sql = m.filter->ToSql(resolve, next);
+      parts.push_back(sql.text);
+      next += static_cast<int>(sql.parameters.size());
+      m.filterParams = std::move(sql.parameters);
+    }
+    m.firstFreeParam = next;
+    m.whereSql = parts.empty() ? "1" : Joined(parts, " AND ");
+  }
+  if (m.master && m.linked > 0) {
+    if (m.master->Active()) m.master->Sync();
+    const std::uint64_t mv = m.master->Active() ? m.master->impl_->moves : 0;
+    if (mv != m.masterMovesSeen) {
+      m.masterMovesSeen = mv;
+      ResolveEdit();
+      First();
+    }
+  }
+}
+
+void Table::SyncForFieldRead() {
+  if (impl_->state != State::Inactive) Sync();
+}
+
+void Table::NotifyFieldChanged() {
+  Sync();
+  if (impl_->state != State::Edit)
+    throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": not in edit state");
+}
+
+void Table::ResolveEdit() {
+  Impl& m = *impl_;
+  if (m.state != State::Edit) return;
+  bool modified = false;
+  for (const auto& f : m.fields) modified = modified || f->Modified();
+  if (modified) Post();
+  else Cancel();
+}
+
+void Table::MasterMoved() {
+  ResolveEdit();
+  for (Table* d : impl_->details) d->MasterMoved();
+}
+
+void Table::Moved() {
+  ++impl_->moves;
+  for (Table* d : impl_->details) d->MasterMoved();
+}
+
+void Table::First() {
+  Sync();
+  ResolveEdit();
+  Impl& m = *impl_;
+  try {
+    SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
+    m.BindCommon(def_, st);
+    if (st.Step()) m.LoadRow(st);
+    else m.LoadEmpty();
+    st.Reset();
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+  Moved();
+  m.conn.MaybeCommit();
+}
+
+void Table::Next() {
+  Sync();
+  ResolveEdit();
+  Impl& m = *impl_;
+  if (m.eof) return;
+  try {
+    // Keyset step: the first record after the current one in index order. The key
+    // values come from the current record, so rows updated meanwhile are neither
+    // skipped nor seen twice, and no cursor stays open between calls.
+    std::vector<bool> nulls;
+    for (size_t i = m.linked; i < m.keyFields.size(); ++i) nulls.push_back(m.fields[m.keyFields[i]]->RawValue().IsNull());
+    auto& slot = m.next[nulls];
+    if (!slot) {
+      int p = m.firstFreeParam;
+      std::string after;
+      const bool anyNull = std::find(nulls.begin(), nulls.end(), true) != nulls.end();
+      if (!anyNull) {
+        // Row values let SQLite seek the index directly.
+        std::vector<std::string> cols, params;
+        for (size_t i = m.linked; i < m.keyColumns.size(); ++i) {
+          cols.push_back(QuoteName(m.keyColumns[i]));
+          params.push_back("?" + std::to_string(p++));
+        }
+        cols.push_back("rowid");
+        params.push_back("?" + std::to_string(p++));
+        after = "(" + Joined(cols, ", ") + ") > (" + Joined(params, ", ") + ")";
+      } else {
+        // Nulls sort first; a row comparison with a null is never true, so spell the
+        // order out column by column.
+        std::string tail = "rowid > ?";
+        std::vector<std::string> pieces;
+        std::vector<int> numbers;
+        for (size_t i = 0; i < nulls.size(); ++i) numbers.push_back(nulls[i] ? 0 : p++);
+        tail += std::to_string(p++);
+        for (size_t i = nulls.size(); i-- > 0;) {
+          const std::string c = QuoteName(m.keyColumns[m.linked + i]);
+          if (nulls[i]) {
+            tail = "(" + c + " IS NOT NULL OR (" + c + " IS NULL AND " + tail + "))";
+          } else {
+            const std::string q = "?" + std::to_string(numbers[i]);
+            tail = "(" + c + " > " + q + " OR (" + c + " = " + q + " AND " + tail + "))";
+          }
+        }
+        after = tail;
+      }
+      slot = std::make_unique<SqliteStatement>(
+          m.conn.Database(), m.selectSql + "(" + m.whereSql + ") AND " + after + m.orderSql + " LIMIT 1");
+    }
+    SqliteStatement& st = *slot;
+    st.Reset();
+    m.BindCommon(def_, st);
+    int p = m.firstFreeParam;
+    for (size_t i = m.linked; i < m.keyFields.size(); ++i) {
+      const Value& v = m.fields[m.keyFields[i]]->RawValue();
+      if (!v.IsNull()) st.Bind(p++, v);
+    }
+    st.Bind(p, Value(m.rowid));
+    if (st.Step()) m.LoadRow(st);
+    else m.LoadEmpty();
+    st.Reset();
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+  Moved();
+  m.conn.MaybeCommit();
+}
+
+bool Table::Eof() const {
+  const_cast<Table*>(this)->SyncForFieldRead();
+  return impl_->state == State::Inactive || impl_->eof;
+}
+
+int Table::RecordCount() {
+  Sync();
+  Impl& m = *impl_;
+  try {
+    SqliteStatement& st = m.Prepared(m.count, "SELECT count(*) FROM " + m.tableSql + " WHERE " + m.whereSql);
+    m.BindCommon(def_, st);
+    const std::int64_t n = st.Step() ? st.ColumnInteger(0) : 0;
+    st.Reset();
+    return static_cast<int>(n);
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+}
+
+void Table::Edit() {
+  Sync();
+  Impl& m = *impl_;
+  if (m.state == State::Edit) return;
+  if (m.eof)
+    throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": no current record to edit");
+  m.state = State::Edit;
+}
+
+void Table::Post() {
+  Sync();
+  Impl& m = *impl_;
+  if (m.state != State::Edit) return;
+  const std::string who = def_.component.empty() ? def_.table : def_.component;
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < m.fields.size(); ++i)
+    if (m.fields[i]->Modified()) changed.push_back(i);
+  if (changed.empty()) {
+    m.state = State::Browse;
+    return;
+  }
+  bool keyChanged = false;
+  try {
+    auto& slot = m.updates[changed];
+    if (!slot) {
+      std::vector<std::string> sets;
+      int p = 1;
+      for (size_t i : changed) {
+        if (m.columnTypes[i].kind == ColumnKind::Unknown && m.fields[i]->Type().kind == ColumnKind::Unknown) {
+          // Named before opening but not a column of the table.
+          const auto* info = m.conn.GetCatalog().FindTable(def_.table);
+          if (!info || !info->FindColumn(m.fields[i]->FieldName()))
+            throw DatabaseError(who + ": field '" + m.fields[i]->FieldName() + "' is not bound");
+        }
+        sets.push_back(QuoteName(m.fields[i]->FieldName()) + " = ?" + std::to_string(p++));
+      }
+      slot = std::make_unique<SqliteStatement>(
+          m.conn.Database(), "UPDATE " + m.tableSql + " SET " + Joined(sets, ", ") + " WHERE rowid = ?" + std::to_string(p));
+    }
+    SqliteStatement& st = *slot;
+    st.Reset();
+    int p = 1;
+    for (size_t i : changed) st.Bind(p++, m.fields[i]->RawValue());
+    st.Bind(p, Value(m.rowid));
+    m.conn.BeginWork();
+    st.Run();
+    st.Reset();
+    if (m.conn.Database().Changes() == 0)
+      throw DatabaseError(who + ": the record being edited no longer exists in '" + def_.table + "'");
+    // Read the row back: it now holds our columns and whatever other writers stored
+    // in the columns we did not touch.
+    SqliteStatement& rl = m.Prepared(m.reload, m.selectSql + "rowid = ?1");
+    rl.Bind(1, Value(m.rowid));
+    if (rl.Step()) m.LoadRow(rl);
+    rl.Reset();
+    for (size_t i : changed)
+      for (Table* d : m.details)
+        for (const auto& mf : d->def_.masterFields) keyChanged = keyChanged || NamesEqual(mf, m.fields[i]->FieldName());
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+  m.state = State::Browse;
+  if (keyChanged) Moved();
+  m.conn.MaybeCommit();
+}
+
+void Table::Cancel() {
+  Impl& m = *impl_;
+  if (m.state != State::Edit) return;
+  bool modified = false;
+  for (const auto& f : m.fields) modified = modified || f->Modified();
+  m.state = State::Browse;
+  if (!modified) return;
+  try {
+    SqliteStatement& rl = m.Prepared(m.reload, m.selectSql + "rowid = ?1");
+    rl.Bind(1, Value(m.rowid));
+    if (rl.Step()) m.LoadRow(rl);
+    else m.LoadEmpty();
+    rl.Reset();
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+}
+
+bool Table::FindKey(std::string_view key) {
+  Sync();
+  ResolveEdit();
+  Impl& m = *impl_;
+  const std::string who = def_.component.empty() ? def_.table : def_.component;
+  if (m.keyColumns.empty()) throw DatabaseError(who + ": FindKey needs an index");
+  const auto value = ForColumn(Value(std::string(key)), m.columnTypes[m.keyFields[0]]);
+  if (!value || value->IsNull()) return false;
+  try {
+    SqliteStatement& st = m.Prepared(m.find, m.selectSql + "(" + m.whereSql + ") AND " + QuoteName(m.keyColumns[0]) +
+                                                 " = ?" + std::to_string(m.firstFreeParam) + m.orderSql + " LIMIT 1");
+    m.BindCommon(def_, st);
+    st.Bind(m.firstFreeParam, *value);
+    const bool found = st.Step();
+    if (found) m.LoadRow(st);
+    st.Reset();
+    if (!found) return false;
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+  Moved();
+  return true;
+}
+
+Field& Table::FieldByName(std::string_view name) {
+  const size_t i = impl_->FieldIndex(name);
+  if (i == SIZE_MAX)
+    throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": field '" + std::string(name) +
+                        "' not found");
+  return *impl_->fields[i];
+}
+
+}  // namespace quorvane::db
