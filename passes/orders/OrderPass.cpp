@@ -6,6 +6,7 @@
 // The walk (BtnRunIntNewClick) puts the row into editing before ProcessCurrentOrder
 // and guards it: an exception here ends the work on this order only, and the fields
 // set before it stay in the row.
+#include <stdexcept>
 #include <string>
 
 #include "app/UnQuorvane.h"
@@ -36,8 +37,12 @@ bool TFrmQuorvane::OrderSelected() {
 
 void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
   position_.step = "roll query";
+  const db::Field& order = TblOrder.FieldByName("Order");
+  // Without a number the order has no rolls of its own; counting the rolls of order 0
+  // instead would credit it with another row's production.
+  if (order.IsNull()) throw std::runtime_error("the order has no order number to count rolls for");
   DbQuery.Close();
-  DbQuery.SetText(RollQueryText(TblOrder.FieldByName("Order").AsInteger(), type));
+  DbQuery.SetText(RollQueryText(order.AsInteger(), type));
   DbQuery.Open();
   const RollTotals rolls{DbQuery.FieldByName("RFeet").AsInteger(),
                          DbQuery.FieldByName("RLb").AsInteger(),
