@@ -29,7 +29,7 @@ update oo set Totproduct = (
       iif(OL."Sub3" <> '', 'L2',
       iif(OL."Sub2" <> '', 'L1',
       iif(OE."Reprint" = True, 'G',
-      iif(O."Colors">0, 'P', ''))))))))))
+      iif(O."Colors">0, 'P', '')))))))))
 ) from #OpenValue oo;
 // Shipped: lines of shipped bills, neither stock nor outsourced lines.
 update OO set OO."Shipped" = (select sum(   BT."Quantity" ) from BTRan BT inner join "BlHead" BH on BH."Bol" = BT."Bol" where BT."Order" = OO."Order" and (upper(BH."Shipped") = 'YES') and ((BT."ForStock" <> True) or (BT."ForStock" is Null) ) and ((BT."OutSourced" <> True) or (BT."Outsourced" is Null) )) from #OpenValue OO inner join orderext oe on oo."order" = oe."order" ;
