@@ -478,5 +478,14 @@ TEST(OrderPass, FeetOrderWithoutAcrossFailsAloneAndKeepsTotproductZero) {
   EXPECT_EQ(d.FailedRecords(), std::vector<std::string>{"order 1"});
 }
 
+TEST(OrderPass, OrderWithoutNumberDoesNotTakeOrderZerosRolls) {
+  OrderDb d;
+  d.Order({{"Slitting", 1}, {"Totproduct", 55}});
+  d.Roll(0, "S", {{"Roll", 1}, {"Imp", 40}});
+  d.Run();
+  EXPECT_EQ(d.db.Scalar("SELECT Totproduct FROM \"Order\"").Number(), 0);
+  EXPECT_EQ(d.report.Failures().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quorvane
