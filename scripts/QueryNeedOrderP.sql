@@ -79,8 +79,10 @@ INSERT INTO SetTemp
     // StockBagNeeded
     CAST(IIF((o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films') AND o.Colors = 0 AND e.UseStock1 = True AND e.Converting = True, o.Total, 0) AS SQL_INTEGER),
     0,
-    CAST((SELECT SUM(r.LbsAvailable) FROM OrderRolls r
-            WHERE r."Order" = o."Order" AND r.RawDesc = RSub
+    // (the description is tested inside the sum so that the order's own rolls are
+    // looked up, not every roll of the raw material)
+    CAST((SELECT SUM(IIF(r.RawDesc = RSub, r.LbsAvailable, NULL)) FROM OrderRolls r
+            WHERE r."Order" = o."Order"
               AND (r."Type" = 'ST' OR r."Type" = 'R')
               AND (r."Lock" = False OR r."Lock" IS NULL)) AS SQL_INTEGER),
     CAST((SELECT SUM(t.Quantity) FROM PoTran t INNER JOIN PoHead h ON h.PO = t.PO
