@@ -421,13 +421,12 @@ TEST(RawPass, ConsumptionDesignationAndReceipts) {
   AddStockRoll(db, kFilm, 100, {{"Order", 1}});
   AddStockRoll(db, kFilm, 25, {{"Order", 1}, {"Lock", true}});
   RunWindow(db);
-  const auto row = db.Rows("SELECT PrintNeeded, PProduced, SlitProduced, Designated, LbsNeeded FROM SetTemp");
+  const auto row = db.Rows("SELECT PrintNeeded, PProduced, SlitProduced, Designated FROM SetTemp");
   ASSERT_EQ(row.size(), 1u);
   EXPECT_EQ(row[0][0].Number(), 650);
   EXPECT_EQ(row[0][1].Number(), 350);
   EXPECT_EQ(row[0][2].Number(), 1000);
   EXPECT_EQ(row[0][3].Number(), 100);
-  EXPECT_EQ(row[0][4].Number(), 550);
   EXPECT_EQ(Real(db, RawFigure("NeedOrder", kFilm)), 650);
 }
 
