@@ -1,0 +1,213 @@
+#include "db/sql/Lexer.h"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "db/DatabaseError.h"
+
+namespace quorvane::db::sql {
+namespace {
+
+bool IsIdentStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsIdentPart(char c) {
+  return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '#';
+}
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  std::vector<Token> Run() {
+    std::vector<Token> out;
+    for (;;) {
+      SkipBlanksAndComments();
+      Token t;
+      t.begin = pos_;
+      t.line = line_;
+      t.column = Column();
+      if (pos_ >= s_.size()) {
+        t.kind = TokenKind::End;
+        t.end = pos_;
+        out.push_back(std::move(t));
+        return out;
+      }
+      const char c = s_[pos_];
+      if (IsIdentStart(c) || (c == '#' && pos_ + 1 < s_.size() && IsIdentPart(s_[pos_ + 1]))) {
+        const std::size_t start = pos_++;
+        while (pos_ < s_.size() && IsIdentPart(s_[pos_])) ++pos_;
+        t.kind = TokenKind::Identifier;
+        t.text = std::string(s_.substr(start, pos_ - start));
+      } else if (c == '"' || c == '[') {
+        t.kind = TokenKind::QuotedIdentifier;
+        t.text = QuotedIdentifier(c == '"' ? '"' : ']', t);
+      } else if (c == '\'') {
+        t.kind = TokenKind::String;
+        t.text = StringLiteral(t);
+      } else if (IsDigit(c) || (c == '.' && pos_ + 1 < s_.size() && IsDigit(s_[pos_ + 1]))) {
+        Number(t);
+      } else {
+        t.kind = TokenKind::Operator;
+        static constexpr std::string_view kTwo[] = {"<>", "!=", "<=", ">=", "||", "=="};
+        bool two = false;
+        for (auto op : kTwo)
+          if (s_.substr(pos_, 2) == op) {
+            t.text = std::string(op == "==" ? "=" : op);
+            pos_ += 2;
+            two = true;
+            break;
+          }
+        if (!two) {
+          static constexpr std::string_view kOne = "=<>+-*/%(),;.";
+          if (kOne.find(c) == std::string_view::npos)
+            throw DatabaseError(
+                fmt::format("syntax error at line {}, column {}: unexpected character '{}'", t.line,
+                            t.column, c));
+          t.text = std::string(1, c);
+          ++pos_;
+        }
+      }
+      t.end = pos_;
+      out.push_back(std::move(t));
+    }
+  }
+
+ private:
+  int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+
+  void Advance() {
+    if (s_[pos_] == '\n') {
+      ++line_;
+      lineStart_ = pos_ + 1;
+    }
+    ++pos_;
+  }
+
+  void SkipBlanksAndComments() {
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_];
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        Advance();
+      } else if ((c == '/' && At(1) == '/') || (c == '-' && At(1) == '-')) {
+        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+      } else if (c == '/' && At(1) == '*') {
+        const int line = line_, column = Column();
+        pos_ += 2;
+        while (pos_ < s_.size() && !(s_[pos_] == '*' && At(1) == '/')) Advance();
+        if (pos_ >= s_.size())
+          throw DatabaseError(fmt::format(
+              "syntax error at line {}, column {}: comment not closed", line, column));
+        pos_ += 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  char At(std::size_t ahead) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
+
+  std::string QuotedIdentifier(char close, const Token& t) {
+    ++pos_;
+    std::string out;
+    for (;;) {
+      if (pos_ >= s_.size())
+        throw DatabaseError(fmt::format(
+            "syntax error at line {}, column {}: quoted name not closed", t.line, t.column));
+      if (s_[pos_] == close) {
+        if (close == '"' && At(1) == '"') {
+          out += '"';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        return out;
+      }
+      out += s_[pos_];
+      Advance();
+    }
+  }
+
+  std::string StringLiteral(const Token& t) {
+    ++pos_;
+    std::string out;
+    for (;;) {
+      if (pos_ >= s_.size())
+        throw DatabaseError(fmt::format(
+            "syntax error at line {}, column {}: text literal not closed", t.line, t.column));
+      if (s_[pos_] == '\'') {
+        if (At(1) == '\'') {
+          out += '\'';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        return out;
+      }
+      out += s_[pos_];
+      Advance();
+    }
+  }
+
+  void Number(Token& t) {
+    const std::size_t start = pos_;
+    bool real = false;
+    while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      real = true;
+      ++pos_;
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      std::size_t p = pos_ + 1;
+      if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
+      if (p < s_.size() && IsDigit(s_[p])) {
+        real = true;
+        pos_ = p;
+        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+      }
+    }
+    t.kind = real ? TokenKind::Real : TokenKind::Integer;
+    t.text = std::string(s_.substr(start, pos_ - start));
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  std::size_t lineStart_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+bool Token::IsWord(std::string_view word) const {
+  if (kind != TokenKind::Identifier || text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(word[i])))
+      return false;
+  return true;
+}
+
+std::vector<Token> Tokenize(std::string_view source) { return Scanner(source).Run(); }
+
+std::string ShapeKey(const std::vector<Token>& tokens) {
+  std::string key;
+  key.reserve(tokens.size() * 6);
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case TokenKind::String: key += "\x01S"; break;
+      case TokenKind::Integer: key += "\x01I"; break;
+      case TokenKind::Real: key += "\x01R"; break;
+      case TokenKind::QuotedIdentifier: key += '"'; key += t.text; key += '"'; break;
+      case TokenKind::End: break;
+      default: key += t.text; break;
+    }
+    key += '\x02';
+  }
+  return key;
+}
+
+}  // namespace quorvane::db::sql

@@ -1,0 +1,52 @@
+// Lexer: splits a dialect script into tokens.
+//
+// Tokens are bare identifiers (keywords included: the parser decides what is a keyword,
+// without regard to case), "quoted" and [bracketed] identifiers, #temp identifiers,
+// 'strings' (a doubled '' stands for one quote), numbers, operators and punctuation.
+// Comments (//, -- to the end of the line, /* ... */) and white space are skipped.
+// Every token keeps its byte range and its line and column (1-based) in the source, so
+// that errors can name a position and a statement's text can be cut from the source.
+// An unterminated string, identifier or comment raises DatabaseError with its position.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::db::sql {
+
+enum class TokenKind {
+  Identifier,        // bare word or #temp name; keywords are identifiers too
+  QuotedIdentifier,  // "name" or [name]; text holds the name without quotes
+  String,            // text holds the value, quotes undoubled
+  Integer,
+  Real,
+  Operator,          // = <> != < > <= >= + - * / % || ( ) , ; .
+  End,
+};
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::string text;
+  std::size_t begin = 0;  // byte offsets of the token in the source
+  std::size_t end = 0;
+  int line = 1;
+  int column = 1;
+
+  bool IsOperator(std::string_view op) const { return kind == TokenKind::Operator && text == op; }
+  // True for a bare word equal to WORD without regard to case.
+  bool IsWord(std::string_view word) const;
+  bool IsLiteral() const {
+    return kind == TokenKind::String || kind == TokenKind::Integer || kind == TokenKind::Real;
+  }
+};
+
+// Tokens of SOURCE, ending with one End token.
+std::vector<Token> Tokenize(std::string_view source);
+
+// The shape of a token list: the tokens with every literal value replaced by its class,
+// so that two scripts that differ only in literal values have the same shape.
+std::string ShapeKey(const std::vector<Token>& tokens);
+
+}  // namespace quorvane::db::sql

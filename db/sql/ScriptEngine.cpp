@@ -1,0 +1,329 @@
+// The interpreter of dialect scripts and its translation caches.
+//
+// Execute: tokenize (or find the text in the text cache), find the parsed script by
+// its shape (literal values left out), then run the statements in order. Each
+// statement is resolved and printed the first time it runs and the translation, with
+// its prepared SQLite statements, is kept on the cached script; a later run binds the
+// new literal values and variables. A translation records the structure of every
+// table it was made against and is made again when one of them has changed (a script
+// that drops and re-creates its temporary table with the same columns keeps it).
+#include "db/sql/ScriptEngine.h"
+
+#include <charconv>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "db/Catalog.h"
+#include "db/DatabaseError.h"
+#include "db/sql/Ast.h"
+#include "db/sql/Lexer.h"
+#include "db/sql/Parser.h"
+#include "db/sql/Resolver.h"
+#include "db/sql/SqliteFunctions.h"
+#include "db/sql/Translation.h"
+#include "db/sql/ValueConversion.h"
+#include "db/sqlite/SqliteDatabase.h"
+#include "db/sqlite/SqliteStatement.h"
+
+namespace quorvane::db::sql {
+namespace {
+
+// Cached scripts are dropped wholesale when a cache grows past this; texts that
+// differ in every run (the roll query per order) must not grow memory without bound.
+constexpr std::size_t kMaxCachedTexts = 256;
+constexpr std::size_t kMaxCachedShapes = 512;
+
+struct CompiledStatement {
+  std::optional<Translation> translation;
+  std::vector<std::pair<std::string, std::string>> dependencies;  // folded table, structure
+  std::vector<std::unique_ptr<SqliteStatement>> prepared;
+};
+
+struct CompiledScript {
+  Script script;
+  VariableKinds variables;
+  std::unordered_map<const Stmt*, CompiledStatement> statements;
+};
+
+void CollectVariables(const std::vector<StmtPtr>& stmts, VariableKinds& vars) {
+  for (const auto& s : stmts) {
+    if (s->kind == StmtKind::Declare) {
+      for (const auto& d : s->columnDefs) vars[FoldName(d.name)] = TypeFromName(d.type);
+    } else if (s->kind == StmtKind::Assign) {
+      vars.try_emplace(FoldName(s->table), ColumnType{});
+    } else if (s->kind == StmtKind::Try) {
+      CollectVariables(s->body, vars);
+      CollectVariables(s->handler, vars);
+    }
+  }
+}
+
+std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
+  auto c = std::make_shared<CompiledScript>();
+  c->script = ParseScript(tokens);
+  CollectVariables(c->script.statements, c->variables);
+  return c;
+}
+
+Value LiteralValue(const Token& t) {
+  if (t.kind == TokenKind::String) return Value(t.text);
+  if (t.kind == TokenKind::Integer) {
+    std::int64_t i = 0;
+    auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), i);
+    if (ec == std::errc() && p == t.text.data() + t.text.size()) return Value(i);
+  }
+  return Value(std::stod(t.text));
+}
+
+}  // namespace
+
+struct ScriptEngine::Impl {
+  SqliteDatabase& db;
+  Catalog& catalog;
+  std::unique_ptr<BackendPrinter> printer = MakeSqlitePrinter();
+  std::function<void()> beforeWrite, afterStatement;
+  std::int64_t tryFailures = 0;
+
+  struct TextEntry {
+    std::shared_ptr<CompiledScript> script;
+    std::vector<Token> tokens;
+  };
+  std::unordered_map<std::string, TextEntry> texts;
+  std::unordered_map<std::string, std::shared_ptr<CompiledScript>> shapes;
+  std::unordered_map<std::string, std::string> structures;  // folded table -> structure
+
+  // State of one Execute.
+  struct Run {
+    std::string_view source;
+    const std::vector<Token>* tokens = nullptr;
+    std::vector<const Token*> literals;
+    CompiledScript* script = nullptr;
+    std::unordered_map<std::string, Value> vars;
+    ScriptOutcome outcome;
+  };
+
+  Impl(SqliteDatabase& d, Catalog& c) : db(d), catalog(c) { RegisterSqliteFunctions(db.Handle()); }
+
+  const TextEntry& Lookup(std::string_view text) {
+    if (auto it = texts.find(std::string(text)); it != texts.end()) return it->second;
+    TextEntry entry;
+    entry.tokens = Tokenize(text);
+    const std::string shape = ShapeKey(entry.tokens);
+    if (auto it = shapes.find(shape); it != shapes.end()) {
+      entry.script = it->second;
+    } else {
+      entry.script = Compile(entry.tokens);
+      if (shapes.size() >= kMaxCachedShapes) shapes.clear();
+      shapes.emplace(shape, entry.script);
+    }
+    if (texts.size() >= kMaxCachedTexts) texts.clear();
+    return texts.emplace(std::string(text), std::move(entry)).first->second;
+  }
+
+  // The structure of a table as translations depend on it: its stored name and its
+  // columns with their declared kinds; "-" when there is no such table.
+  const std::string& Structure(const std::string& folded) {
+    if (auto it = structures.find(folded); it != structures.end()) return it->second;
+    std::string s = "-";
+    if (const TableInfo* t = catalog.FindTable(folded)) {
+      s = t->name;
+      for (const auto& c : t->columns) s += "|" + c.name + ":" + c.declaredType;
+    }
+    return structures.emplace(folded, std::move(s)).first->second;
+  }
+
+  void SchemaChanged(const std::string& table) {
+    catalog.Invalidate();
+    structures.erase(FoldName(table));
+  }
+
+  CompiledStatement& Translate(Stmt& stmt, Run& run) {
+    CompiledStatement& c = run.script->statements[&stmt];
+    if (c.translation) {
+      bool valid = true;
+      for (const auto& [table, structure] : c.dependencies)
+        if (Structure(table) != structure) valid = false;
+      if (valid) return c;
+      c.translation.reset();
+      c.prepared.clear();
+    }
+    Resolution res = Resolve(stmt, catalog, run.script->variables);
+    Translation t = printer->Print(stmt, std::move(res));
+    c.dependencies.clear();
+    for (const auto& table : t.resolution.tables) c.dependencies.emplace_back(table, Structure(table));
+    c.translation = std::move(t);
+    return c;
+  }
+
+  Value Bind(const Param& p, const Run& run) {
+    if (p.variable) {
+      auto it = run.vars.find(p.name);
+      return it == run.vars.end() ? Value() : it->second;
+    }
+    Value v = LiteralValue(*run.literals.at(static_cast<std::size_t>(p.slot)));
+    if (p.conversion == ParamConversion::None) return v;
+    if (!v.IsText()) {
+      if (p.conversion == ParamConversion::Date)
+        throw DatabaseError("invalid date: " + run.literals[static_cast<std::size_t>(p.slot)]->text);
+      return v;
+    }
+    return Value(ConvertLiteral(v.Text(), p.conversion));
+  }
+
+  SqliteStatement& Prepared(CompiledStatement& c, std::size_t i) {
+    if (c.prepared.size() <= i) c.prepared.resize(i + 1);
+    if (!c.prepared[i]) c.prepared[i] = std::make_unique<SqliteStatement>(db, c.translation->statements[i].sql);
+    return *c.prepared[i];
+  }
+
+  // Runs backend statement I of C; collects its rows into ROWS when given.
+  void RunBackend(CompiledStatement& c, std::size_t i, Run& run, ResultSet* rows, std::size_t maxRows = SIZE_MAX) {
+    SqliteStatement& st = Prepared(c, i);
+    const auto& params = c.translation->statements[i].params;
+    for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+    try {
+      while (st.Step()) {
+        if (!rows) continue;
+        if (rows->rows.size() >= maxRows) break;
+        std::vector<Value> row;
+        const int n = st.ColumnCount();
+        row.reserve(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) row.push_back(st.Column(k));
+        rows->rows.push_back(std::move(row));
+      }
+    } catch (...) {
+      st.ClearBindings();
+      throw;
+    }
+    st.Reset();
+    st.ClearBindings();
+  }
+
+  std::string StatementText(const Stmt& s, const Run& run) const {
+    const auto& toks = *run.tokens;
+    if (s.endToken <= s.firstToken || s.endToken > toks.size()) return {};
+    const std::size_t b = toks[s.firstToken].begin;
+    const std::size_t e = toks[s.endToken - 1].end;
+    return std::string(run.source.substr(b, e - b));
+  }
+
+  void Assign(Stmt& s, Run& run) {
+    const std::string name = FoldName(s.table);
+    const ColumnType type = run.script->variables[name];
+    const Expr& v = *s.value;
+    Value value;
+    if (v.kind == ExprKind::Literal) {
+      switch (v.literal) {
+        case LiteralKind::Null: break;
+        case LiteralKind::True: value = Value(std::int64_t{1}); break;
+        case LiteralKind::False: value = Value(std::int64_t{0}); break;
+        default: value = LiteralValue(*run.literals.at(static_cast<std::size_t>(v.slot))); break;
+      }
+    } else {
+      CompiledStatement& c = Translate(s, run);
+      ResultSet rows;
+      RunBackend(c, 0, run, &rows, 2);
+      if (v.kind == ExprKind::Subquery && rows.rows.size() > 1)
+        throw DatabaseError("the query assigned to " + s.table + " returned more than one row");
+      if (!rows.rows.empty() && !rows.rows[0].empty()) value = rows.rows[0][0];
+    }
+    run.vars[name] = StoreValue(value, type);
+  }
+
+  void Execute(Stmt& s, Run& run) {
+    switch (s.kind) {
+      case StmtKind::Declare:
+        for (const auto& d : s.columnDefs) run.vars[FoldName(d.name)] = Value();
+        ++run.outcome.statementsRun;
+        return;
+      case StmtKind::Assign: Assign(s, run); ++run.outcome.statementsRun; return;
+      case StmtKind::Try: RunTry(s, run); return;
+      default: break;
+    }
+    CompiledStatement& c = Translate(s, run);
+    const Translation& t = *c.translation;
+    if (t.writes && beforeWrite) beforeWrite();
+    const std::size_t n = t.statements.size();
+    ResultSet result;
+    if (n > 1) db.Exec("SAVEPOINT qv_statement");
+    try {
+      for (std::size_t i = 0; i < n; ++i)
+        RunBackend(c, i, run, t.returnsRows && i + 1 == n ? &result : nullptr);
+    } catch (...) {
+      if (n > 1) {
+        try {
+          db.Exec("ROLLBACK TO qv_statement; RELEASE qv_statement");
+        } catch (const DatabaseError&) {
+        }
+      }
+      if (t.changesSchema) SchemaChanged(t.schemaTable);
+      throw;
+    }
+    if (n > 1) db.Exec("RELEASE qv_statement");
+    if (t.changesSchema) SchemaChanged(t.schemaTable);
+    if (t.returnsRows) {
+      for (const auto& o : t.outputs) result.columns.push_back({o.name, o.type});
+      run.outcome.lastSelect = std::move(result);
+    }
+    ++run.outcome.statementsRun;
+    if (afterStatement) afterStatement();
+  }
+
+  void RunTry(Stmt& s, Run& run) {
+    try {
+      RunBlock(s.body, run);
+    } catch (const DatabaseError& e) {
+      ++tryFailures;
+      ++run.outcome.failedInTry;
+      run.outcome.tryErrors.push_back(e.what());
+      RunBlock(s.handler, run);
+    }
+  }
+
+  void RunBlock(std::vector<StmtPtr>& stmts, Run& run) {
+    for (auto& s : stmts) {
+      if (s->kind == StmtKind::Try) {
+        RunTry(*s, run);
+        continue;
+      }
+      try {
+        Execute(*s, run);
+      } catch (const DatabaseError& e) {
+        if (e.StatementNumber() != 0) throw;
+        throw DatabaseError(e.what(), e.Code(), StatementText(*s, run), s->number);
+      }
+    }
+  }
+
+  ScriptOutcome ExecuteText(std::string_view text) {
+    const TextEntry& entry = Lookup(text);
+    // Hold the script and the tokens: a statement may clear the caches.
+    std::shared_ptr<CompiledScript> script = entry.script;
+    std::vector<Token> tokens = entry.tokens;
+    Run run;
+    run.source = text;
+    run.tokens = &tokens;
+    run.script = script.get();
+    for (const Token& t : tokens)
+      if (t.IsLiteral()) run.literals.push_back(&t);
+    RunBlock(script->script.statements, run);
+    return std::move(run.outcome);
+  }
+};
+
+ScriptEngine::ScriptEngine(SqliteDatabase& db, Catalog& catalog) : impl_(std::make_unique<Impl>(db, catalog)) {}
+ScriptEngine::~ScriptEngine() = default;
+
+void ScriptEngine::Prepare(std::string_view text) { impl_->Lookup(text); }
+
+ScriptOutcome ScriptEngine::Execute(std::string_view text) { return impl_->ExecuteText(text); }
+
+void ScriptEngine::SetWriteHooks(std::function<void()> beforeWrite, std::function<void()> afterStatement) {
+  impl_->beforeWrite = std::move(beforeWrite);
+  impl_->afterStatement = std::move(afterStatement);
+}
+
+std::int64_t ScriptEngine::TryFailureCount() const { return impl_->tryFailures; }
+
+}  // namespace quorvane::db::sql

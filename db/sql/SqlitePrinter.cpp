@@ -1,0 +1,488 @@
+// SqlitePrinter: prints resolved dialect statements as SQLite SQL.
+//
+// Every rule of the dialect that SQLite does differently is mapped here explicitly:
+// "/" is real division that fails on zero, ROUND and the integer and money casts
+// round halves away from zero, date literals become ISO text, date minus date is
+// whole days, LIKE is case-sensitive, IIF is a CASE, values stored into integer and
+// money columns are rounded. The functions named qv_* are registered on the
+// connection by SqliteFunctions. Identifiers are always quoted and columns always
+// qualified, so nothing can be mistaken for a literal or another table's column.
+#include <fmt/format.h>
+
+#include "db/Catalog.h"
+#include "db/DatabaseError.h"
+#include "db/sql/Translation.h"
+#include "db/sql/ValueConversion.h"
+
+namespace quorvane::db::sql {
+namespace {
+
+std::string Quote(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string QuoteText(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string TableName(const std::string& name) {
+  return IsTempName(name) ? "temp." + Quote(name) : Quote(name);
+}
+
+bool IsIntegral(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
+bool IsTextKind(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
+bool IsStringLiteral(const Expr& e) { return e.kind == ExprKind::Literal && e.literal == LiteralKind::String; }
+
+class SqlitePrinter final : public BackendPrinter {
+ public:
+  Translation Print(const Stmt& stmt, Resolution resolution) override {
+    Translation t;
+    res_ = &resolution;
+    tr_ = &t;
+    switch (stmt.kind) {
+      case StmtKind::Select: SelectStatement(stmt); break;
+      case StmtKind::Insert: Insert(stmt); break;
+      case StmtKind::Update: Update(stmt); break;
+      case StmtKind::Delete: Delete(stmt); break;
+      case StmtKind::CreateTable: Create(stmt); break;
+      case StmtKind::DropTable: Drop(stmt); break;
+      case StmtKind::Assign: Assign(stmt); break;
+      case StmtKind::Declare:
+      case StmtKind::Try: break;
+    }
+    t.resolution = std::move(resolution);
+    return t;
+  }
+
+ private:
+  // ---- statements
+  BackendStatement& Begin() {
+    tr_->statements.emplace_back();
+    params_ = &tr_->statements.back().params;
+    return tr_->statements.back();
+  }
+
+  void SelectStatement(const Stmt& stmt) {
+    const Select& sel = *stmt.select;
+    const std::string& into = sel.cores[0].into;
+    tr_->outputs = res_->outputs;
+    if (into.empty()) {
+      BackendStatement& b = Begin();
+      b.sql = SelectText(sel, nullptr);
+      tr_->returnsRows = true;
+      return;
+    }
+    // SELECT ... INTO t: a new table whose columns take the kinds of the expressions.
+    tr_->writes = tr_->changesSchema = true;
+    tr_->schemaTable = into;
+    BackendStatement& create = Begin();
+    create.sql = std::string(IsTempName(into) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + Quote(into) + " (";
+    std::vector<ColumnType> kinds;
+    for (std::size_t i = 0; i < res_->outputs.size(); ++i) {
+      const NamedType& o = res_->outputs[i];
+      ColumnType type = o.type;
+      if (type.kind == ColumnKind::Text && type.width <= 0) type.width = 255;
+      create.sql += (i ? ", " : "") + Quote(o.name);
+      const std::string decl = DeclaredTypeName(type);
+      if (!decl.empty()) create.sql += " " + decl;
+      kinds.push_back(type);
+    }
+    create.sql += ")";
+    BackendStatement& insert = Begin();
+    insert.sql = "INSERT INTO " + TableName(into) + " (";
+    for (std::size_t i = 0; i < res_->outputs.size(); ++i) insert.sql += (i ? ", " : "") + Quote(res_->outputs[i].name);
+    insert.sql += ") " + SelectText(sel, &kinds);
+  }
+
+  void Insert(const Stmt& stmt) {
+    tr_->writes = true;
+    BackendStatement& b = Begin();
+    std::string sql = "INSERT INTO " + TableName(res_->target.name) + " (";
+    std::vector<ColumnType> kinds;
+    for (std::size_t i = 0; i < res_->insertColumns.size(); ++i) {
+      sql += (i ? ", " : "") + Quote(res_->insertColumns[i]);
+      kinds.push_back(res_->target.Find(res_->insertColumns[i])->type);
+    }
+    sql += ") ";
+    if (stmt.select) {
+      sql += SelectText(*stmt.select, &kinds);
+    } else {
+      sql += "VALUES ";
+      for (std::size_t r = 0; r < stmt.values.size(); ++r) {
+        sql += r ? ", (" : "(";
+        for (std::size_t i = 0; i < stmt.values[r].size(); ++i)
+          sql += (i ? ", " : "") + Store(*stmt.values[r][i], kinds[i]);
+        sql += ")";
+      }
+    }
+    b.sql = std::move(sql);
+  }
+
+  std::string SetList(const Stmt& stmt, const std::string& valuePrefix) {
+    std::string sql;
+    for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
+      const NamedType* col = res_->target.Find(stmt.sets[i].name);
+      sql += (i ? ", " : "") + Quote(col->name) + " = " +
+             (valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
+                                  : valuePrefix + Quote(fmt::format("v{}", i + 1)));
+    }
+    return sql;
+  }
+
+  void Update(const Stmt& stmt) {
+    tr_->writes = true;
+    BackendStatement& b = Begin();
+    const std::string target = TableName(res_->target.name);
+    const int at = res_->targetInFrom;
+    if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1)) {
+      b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
+      if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
+      return;
+    }
+    if (at < 0) {
+      // The target is not among the FROM tables: SQLite's own UPDATE ... FROM.
+      b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
+      b.sql += " FROM " + From(stmt.from);
+      if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
+      return;
+    }
+    // The target is one of the joined tables (possibly the kept side of a LEFT JOIN):
+    // compute the new values per target row id over the whole join, then update by row id.
+    // Where several joined rows match one target row, SQLite uses one of them.
+    std::string inner = "SELECT " + Quote(res_->targetAlias) + ".rowid AS \"__rid\"";
+    for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
+      const NamedType* col = res_->target.Find(stmt.sets[i].name);
+      inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + Quote(fmt::format("v{}", i + 1));
+    }
+    inner += " FROM " + From(stmt.from);
+    if (stmt.where) inner += " WHERE " + E(*stmt.where);
+    b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" + inner +
+            ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\"";
+  }
+
+  void Delete(const Stmt& stmt) {
+    tr_->writes = true;
+    BackendStatement& b = Begin();
+    b.sql = "DELETE FROM " + TableName(res_->target.name) + " AS " + Quote(res_->targetAlias);
+    if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
+  }
+
+  void Create(const Stmt& stmt) {
+    tr_->writes = tr_->changesSchema = true;
+    tr_->schemaTable = stmt.table;
+    BackendStatement& b = Begin();
+    b.sql = std::string(IsTempName(stmt.table) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + Quote(stmt.table) + " (";
+    for (std::size_t i = 0; i < stmt.columnDefs.size(); ++i) {
+      const ColumnDef& c = stmt.columnDefs[i];
+      if (ParseDeclaredType(c.type).kind == ColumnKind::Unknown)
+        throw DatabaseError("unknown column type: " + c.type);
+      b.sql += (i ? ", " : "") + Quote(c.name) + " " + c.type;
+    }
+    b.sql += ")";
+  }
+
+  void Drop(const Stmt& stmt) {
+    tr_->writes = tr_->changesSchema = true;
+    tr_->schemaTable = stmt.table;
+    BackendStatement& b = Begin();
+    b.sql = std::string("DROP TABLE ") + (stmt.ifExists ? "IF EXISTS " : "") + TableName(stmt.table);
+  }
+
+  void Assign(const Stmt& stmt) {
+    const Expr& v = *stmt.value;
+    if (v.kind == ExprKind::Literal) return;  // the interpreter takes the value directly
+    BackendStatement& b = Begin();
+    tr_->returnsRows = true;
+    if (v.kind == ExprKind::Subquery) {
+      b.sql = SelectText(*v.select, nullptr);
+    } else {
+      b.sql = "SELECT " + E(v);
+    }
+  }
+
+  // ---- SELECT
+  // STORE: when the rows go into a table, the kinds of its columns, in order.
+  std::string SelectText(const Select& sel, const std::vector<ColumnType>* store) {
+    std::string sql;
+    const bool compound = sel.cores.size() > 1;
+    for (std::size_t i = 0; i < sel.cores.size(); ++i) {
+      if (i) sql += " " + sel.compounds[i - 1] + " ";
+      sql += Core(sel.cores[i], compound ? nullptr : store, i == 0);
+    }
+    if (!sel.orderBy.empty()) {
+      sql += " ORDER BY ";
+      for (std::size_t i = 0; i < sel.orderBy.size(); ++i) {
+        const Expr& e = *sel.orderBy[i].expr;
+        if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
+          sql += (i ? ", " : "") + e.text;  // a column position, not a value
+          tr_->textSpecific = true;
+        } else {
+          sql += (i ? ", " : "") + E(e);
+        }
+        if (sel.orderBy[i].desc) sql += " DESC";
+      }
+    }
+    return sql;
+  }
+
+  std::string Core(const SelectCore& c, const std::vector<ColumnType>* store, bool first) {
+    std::string sql = c.distinct ? "SELECT DISTINCT " : "SELECT ";
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const SelectItem& it = c.items[i];
+      if (it.star) {
+        for (const auto& e : it.expansion) {
+          sql += (n ? ", " : "") + (store ? Store(*e, (*store)[n]) : E(*e));
+          if (first && !store) sql += " AS " + Quote(e->refColumn);
+          ++n;
+        }
+        continue;
+      }
+      sql += (n ? ", " : "") + (store ? Store(*it.expr, (*store)[n]) : E(*it.expr));
+      if (first && !store && n < res_->outputs.size()) sql += " AS " + Quote(res_->outputs[n].name);
+      ++n;
+    }
+    if (!c.from.empty()) sql += " FROM " + From(c.from);
+    if (c.where) sql += " WHERE " + E(*c.where);
+    if (!c.groupBy.empty()) {
+      sql += " GROUP BY ";
+      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + E(*c.groupBy[i]);
+    }
+    if (c.having) sql += " HAVING " + E(*c.having);
+    return sql;
+  }
+
+  std::string From(const std::vector<TableRef>& from) {
+    std::string sql;
+    for (const TableRef& t : from) {
+      switch (t.join) {
+        case JoinKind::First: break;
+        case JoinKind::Inner: sql += " INNER JOIN "; break;
+        case JoinKind::Left: sql += " LEFT OUTER JOIN "; break;
+        case JoinKind::Cross: sql += " CROSS JOIN "; break;
+      }
+      if (t.derived) {
+        sql += "(" + SelectText(*t.derived, nullptr) + ") AS " + Quote(t.alias);
+      } else {
+        sql += TableName(t.name) + " AS " + Quote(t.alias.empty() ? t.name : t.alias);
+      }
+      if (t.on) sql += " ON " + E(*t.on);
+    }
+    return sql;
+  }
+
+  // ---- values
+  std::string AddParam(Param p) {
+    params_->push_back(std::move(p));
+    return fmt::format("?{}", params_->size());
+  }
+
+  std::string Literal(const Expr& e, ParamConversion conv) {
+    switch (e.literal) {
+      case LiteralKind::Null: return "NULL";
+      case LiteralKind::True: return "1";
+      case LiteralKind::False: return "0";
+      default: break;
+    }
+    if (e.slot >= 0) {
+      Param p;
+      p.slot = e.slot;
+      p.conversion = conv;
+      return AddParam(std::move(p));
+    }
+    tr_->textSpecific = true;
+    if (e.literal != LiteralKind::String) return e.text;
+    return QuoteText(ConvertLiteral(e.text, conv));
+  }
+
+  // E as a date: a text literal is read as a date at translation; other text is
+  // converted while the statement runs.
+  std::string AsDate(const Expr& e) {
+    if (IsStringLiteral(e)) return Literal(e, ParamConversion::Date);
+    if (IsTextKind(e.type.kind)) return "qv_date(" + E(e) + ")";
+    return E(e);
+  }
+
+  // E as stored into a column of kind TARGET.
+  std::string Store(const Expr& e, ColumnType target) {
+    const ColumnKind src = e.type.kind;
+    switch (target.kind) {
+      case ColumnKind::Integer:
+        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null)
+                   ? E(e)
+                   : "qv_int(" + E(e) + ")";
+      case ColumnKind::Money:
+        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null)
+                   ? E(e)
+                   : "qv_money(" + E(e) + ")";
+      case ColumnKind::Date: return AsDate(e);
+      case ColumnKind::Text:
+        if (IsStringLiteral(e)) return Literal(e, ParamConversion::RTrim);
+        if (IsTextKind(src) && e.kind != ExprKind::Column) return "rtrim(" + E(e) + ", ' ')";
+        return E(e);
+      default: return E(e);
+    }
+  }
+
+  std::string E(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: return Literal(e, ParamConversion::None);
+      case ExprKind::Column:
+        switch (e.ref) {
+          case RefKind::Column: return Quote(e.refTable) + "." + Quote(e.refColumn);
+          case RefKind::Variable: {
+            Param p;
+            p.variable = true;
+            p.name = e.refColumn;
+            return AddParam(std::move(p));
+          }
+          case RefKind::OutputAlias: return Quote(e.refColumn);
+          case RefKind::RowId: return Quote(e.refTable) + ".rowid";
+          case RefKind::Unresolved: break;
+        }
+        throw DatabaseError("column not found: " + e.name);
+      case ExprKind::Unary:
+        if (e.op == "NOT") return "(NOT " + E(*e.args[0]) + ")";
+        return "(" + e.op + E(*e.args[0]) + ")";
+      case ExprKind::Binary: return Binary(e);
+      case ExprKind::Function: return Function(e);
+      case ExprKind::Cast: return Cast(e);
+      case ExprKind::Case: {
+        std::string sql = "CASE";
+        const bool dateOperand = e.operand && e.operand->type.kind == ColumnKind::Date;
+        if (e.operand) sql += " " + E(*e.operand);
+        for (std::size_t i = 0; i + 1 < e.args.size(); i += 2)
+          sql += " WHEN " + (dateOperand ? AsDate(*e.args[i]) : E(*e.args[i])) + " THEN " + E(*e.args[i + 1]);
+        if (e.elseExpr) sql += " ELSE " + E(*e.elseExpr);
+        return sql + " END";
+      }
+      case ExprKind::IsNull: return "(" + E(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+      case ExprKind::In: {
+        const bool date = e.args[0]->type.kind == ColumnKind::Date;
+        std::string sql = "(" + E(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
+        if (e.select) {
+          sql += SelectText(*e.select, nullptr);
+        } else {
+          for (std::size_t i = 1; i < e.args.size(); ++i)
+            sql += (i > 1 ? ", " : "") + (date ? AsDate(*e.args[i]) : E(*e.args[i]));
+        }
+        return sql + "))";
+      }
+      case ExprKind::Between: {
+        const bool date = e.args[0]->type.kind == ColumnKind::Date;
+        auto side = [&](const Expr& x) { return date ? AsDate(x) : E(x); };
+        return "(" + E(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + side(*e.args[1]) + " AND " +
+               side(*e.args[2]) + ")";
+      }
+      case ExprKind::Like: {
+        // SQLite's LIKE ignores letter case; the dialect's does not. A GLOB with the
+        // pattern translated is case-sensitive (and can still use an index).
+        const Expr& pattern = *e.args[1];
+        if (IsStringLiteral(pattern))
+          return "(" + E(*e.args[0]) + (e.negated ? " NOT GLOB " : " GLOB ") +
+                 Literal(pattern, ParamConversion::Glob) + ")";
+        return std::string(e.negated ? "(NOT " : "(") + "qv_like(" + E(*e.args[0]) + ", " + E(pattern) + "))";
+      }
+      case ExprKind::Subquery: return "(" + SelectText(*e.select, nullptr) + ")";
+      case ExprKind::Exists:
+        return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + SelectText(*e.select, nullptr) + "))";
+    }
+    return "NULL";
+  }
+
+  std::string Binary(const Expr& e) {
+    const Expr& a = *e.args[0];
+    const Expr& b = *e.args[1];
+    const std::string& op = e.op;
+    const ColumnKind ka = a.type.kind, kb = b.type.kind;
+    const bool comparison = op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+    if (comparison && (ka == ColumnKind::Date || kb == ColumnKind::Date))
+      return "(" + AsDate(a) + " " + op + " " + AsDate(b) + ")";
+    if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
+    if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
+      return "qv_days(" + AsDate(a) + ", " + AsDate(b) + ")";
+    if (e.type.kind == ColumnKind::Date && (op == "+" || op == "-")) {
+      const bool dateFirst = ka == ColumnKind::Date;
+      const std::string date = dateFirst ? E(a) : E(b);
+      const std::string days = dateFirst ? E(b) : E(a);
+      return "qv_adddays(" + date + ", " + (op == "-" ? "-(" + days + ")" : days) + ")";
+    }
+    if (op == "/") return "qv_div(" + E(a) + ", " + E(b) + ")";
+    if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + E(a) + " || " + E(b) + ")";
+    return "(" + E(a) + " " + op + " " + E(b) + ")";
+  }
+
+  std::string Args(const Expr& e, std::size_t from = 0) {
+    std::string sql;
+    for (std::size_t i = from; i < e.args.size(); ++i) sql += (i > from ? ", " : "") + E(*e.args[i]);
+    return sql;
+  }
+
+  std::string Function(const Expr& e) {
+    const std::string& f = e.text;
+    if (f == "IIF")
+      return "(CASE WHEN " + E(*e.args[0]) + " THEN " + E(*e.args[1]) + " ELSE " + E(*e.args[2]) + " END)";
+    if (f == "COUNT") return e.star ? "count(*)" : std::string("count(") + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
+    if (f == "SUM" || f == "AVG" || f == "MAX" || f == "MIN") {
+      std::string name = f == "SUM" ? "sum" : f == "AVG" ? "avg" : f == "MAX" ? "max" : "min";
+      return name + "(" + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
+    }
+    if (f == "ROUND") return "qv_round(" + Args(e) + ")";
+    if (f == "ABS") return "abs(" + Args(e) + ")";
+    if (f == "UPPER") return "upper(" + Args(e) + ")";
+    if (f == "LOWER") return "lower(" + Args(e) + ")";
+    if (f == "TRIM" || f == "LTRIM" || f == "RTRIM") {
+      std::string name = f == "TRIM" ? "trim" : f == "LTRIM" ? "ltrim" : "rtrim";
+      return name + "(" + Args(e) + ", ' ')";
+    }
+    if (f == "LEFT") return "substr(" + E(*e.args[0]) + ", 1, " + E(*e.args[1]) + ")";
+    if (f == "RIGHT") return "qv_right(" + Args(e) + ")";
+    if (f == "SUBSTRING" || f == "SUBSTR") return "substr(" + Args(e) + ")";
+    if (f == "LENGTH" || f == "LEN" || f == "CHAR_LENGTH") return "length(" + Args(e) + ")";
+    if (f == "COALESCE" || f == "IFNULL" || f == "ISNULL") return "coalesce(" + Args(e) + ")";
+    if (f == "CONCAT") {
+      std::string sql = "(";
+      for (std::size_t i = 0; i < e.args.size(); ++i) sql += (i ? " || " : "") + E(*e.args[i]);
+      return sql + ")";
+    }
+    throw DatabaseError("unknown function: " + f);
+  }
+
+  std::string Cast(const Expr& e) {
+    const Expr& a = *e.args[0];
+    switch (e.type.kind) {
+      case ColumnKind::Integer: return IsIntegral(a.type.kind) ? E(a) : "qv_int(" + E(a) + ")";
+      case ColumnKind::Money: return "qv_money(" + E(a) + ")";
+      case ColumnKind::Float: return "CAST(" + E(a) + " AS REAL)";
+      case ColumnKind::Text:
+      case ColumnKind::Memo:
+      case ColumnKind::Time: return "CAST(" + E(a) + " AS TEXT)";
+      case ColumnKind::Date: return AsDate(a);
+      case ColumnKind::Logical:
+        return "(CASE WHEN " + E(a) + " IS NULL THEN NULL WHEN " + E(a) + " THEN 1 ELSE 0 END)";
+      case ColumnKind::Blob: return "CAST(" + E(a) + " AS BLOB)";
+      case ColumnKind::Unknown: break;
+    }
+    throw DatabaseError("unknown type in CAST: " + e.text);
+  }
+
+  Resolution* res_ = nullptr;
+  Translation* tr_ = nullptr;
+  std::vector<Param>* params_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendPrinter> MakeSqlitePrinter() { return std::make_unique<SqlitePrinter>(); }
+
+}  // namespace quorvane::db::sql

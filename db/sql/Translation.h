@@ -1,0 +1,59 @@
+// Translation: what a backend printer makes of one resolved statement.
+//
+// One dialect statement may become several backend statements (SELECT ... INTO is a
+// CREATE TABLE and an INSERT). Values are never spliced into the text: literals and
+// script variables become bound parameters, each with the conversion the statement's
+// context asks for (a date literal compared with a date column is bound as ISO text),
+// so that a later script of the same shape reuses the translation with its own values.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/sql/Ast.h"
+#include "db/sql/Resolver.h"
+
+namespace quorvane::db::sql {
+
+enum class ParamConversion {
+  None,
+  Date,   // text 'mm/dd/yyyy', 'm/d/yyyy' or ISO -> ISO text; anything else is an error
+  Glob,   // a LIKE pattern -> the equivalent case-sensitive GLOB pattern
+  RTrim,  // text stored into a text column loses its trailing blanks
+};
+
+struct Param {
+  bool variable = false;  // else a literal of the script
+  int slot = -1;          // literal: index among the script's literal tokens
+  std::string name;       // variable: folded name
+  ParamConversion conversion = ParamConversion::None;
+};
+
+struct BackendStatement {
+  std::string sql;
+  std::vector<Param> params;  // params[i] binds ?(i+1)
+};
+
+struct Translation {
+  std::vector<BackendStatement> statements;
+  bool returnsRows = false;   // the last statement's rows are the statement's result
+  bool writes = false;        // may change the database (hooks run around it)
+  bool changesSchema = false; // creates or drops a table
+  std::string schemaTable;    // the table it creates or drops
+  bool textSpecific = false;  // a literal was printed into the text: do not reuse by shape
+  std::vector<NamedType> outputs;
+  Resolution resolution;
+};
+
+// A printer turns resolved statements into one backend's SQL. The parser and resolver
+// know nothing of the backend; a further backend adds a printer beside the SQLite one.
+class BackendPrinter {
+ public:
+  virtual ~BackendPrinter() = default;
+  virtual Translation Print(const Stmt& stmt, Resolution resolution) = 0;
+};
+
+std::unique_ptr<BackendPrinter> MakeSqlitePrinter();
+
+}  // namespace quorvane::db::sql
