@@ -25,7 +25,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
   app.add_option("--config", options.configPath, "Configuration file (TOML)");
   app.add_option("--database", options.databaseUri,
                  "Database to use instead of the alias \"Ruzu\" (sqlite:PATH or a file path)");
-  app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
+  CLI::Option* todayOption = app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
   app.add_option("--ui", ui, "Progress display: auto (a bar on a terminal, else none), terminal, plain, none")
       ->check(CLI::IsMember({"auto", "terminal", "plain", "none"}));
   app.add_option("--report", options.reportPath, "Write the run report as JSON to this file");
@@ -40,7 +40,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
     return EarlyExit{kExitUsage, {}, "quorvane: " + std::string(e.what()) + "\nRun with --help for more information.\n"};
   }
 
-  if (!today.empty()) {
+  if (todayOption->count() > 0) {
     // Only the ISO form: "03/04/2024" means different days in different places.
     options.today = db::ParseIsoDate(today);
     if (!options.today || today.size() != 10)

@@ -1,5 +1,6 @@
 #include "app/Config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -89,8 +90,9 @@ Config LoadConfig(const fs::path& file) {
       auto text = value.value<std::string>();
       if (!value.is_string() || !text) Fail(file, line, "alias \"" + std::string(key.str()) + "\" must be a text");
       const std::string lower = Lower(key.str());
-      if (config.aliases.count(lower))
-        Fail(file, line, "alias \"" + std::string(key.str()) + "\" is defined twice (names ignore letter case)");
+      if (auto seen = config.aliases.find(lower); seen != config.aliases.end())
+        Fail(file, std::max(line, seen->second.line),
+             "alias \"" + std::string(key.str()) + "\" is defined twice (names ignore letter case)");
       config.aliases[lower] = AliasEntry{std::string(key.str()), *text, line};
     }
   }

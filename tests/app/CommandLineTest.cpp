@@ -77,8 +77,12 @@ TEST(CommandLine, EarlyExits) {
     ASSERT_TRUE(std::holds_alternative<EarlyExit>(r));
     const EarlyExit& e = std::get<EarlyExit>(r);
     EXPECT_EQ(e.code, c.code);
-    if (*c.out) EXPECT_NE(e.out.find(c.out), std::string::npos) << e.out;
-    if (c.code != 0) EXPECT_FALSE(e.err.empty());
+    if (*c.out) {
+      EXPECT_NE(e.out.find(c.out), std::string::npos) << e.out;
+    }
+    if (c.code != 0) {
+      EXPECT_FALSE(e.err.empty());
+    }
   }
 }
 

@@ -31,7 +31,9 @@ TEST(SiteProfiles, DefaultIdentifiersKeepLengthsAndPrefixes) {
   // Every profile is told apart from every other.
   for (SiteProfile a : kAllSiteProfiles)
     for (SiteProfile b : kAllSiteProfiles)
-      if (a != b) EXPECT_FALSE(ids.Is(a, ids.Of(b))) << ProfileName(a) << " vs " << ProfileName(b);
+      if (a != b) {
+        EXPECT_FALSE(ids.Is(a, ids.Of(b))) << ProfileName(a) << " vs " << ProfileName(b);
+      }
 }
 
 TEST(SiteProfiles, NamesRoundTrip) {

@@ -1,0 +1,75 @@
+// Running the built programs from a test: a command line in a chosen working
+// directory with a clean configuration environment, its exit code and its output.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing {
+
+struct ProcessResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh directory removed with everything in it when the object goes away.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix = "qv-e2e") {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs ARGS in WORKDIR. Configuration looked up in the usual places comes only from
+// WORKDIR: QUORVANE_CONFIG is unset and HOME and XDG_CONFIG_HOME point inside it.
+inline ProcessResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
+  const auto outFile = workDir / ".stdout";
+  const auto errFile = workDir / ".stderr";
+  std::string cmd = "cd " + ShellQuote(workDir.string()) + " && env -u QUORVANE_CONFIG HOME=" +
+                    ShellQuote((workDir / ".home").string()) + " XDG_CONFIG_HOME=" +
+                    ShellQuote((workDir / ".xdg").string());
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  cmd += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string()) + " </dev/null";
+  const int status = std::system(cmd.c_str());
+  ProcessResult r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(outFile);
+  r.err = ReadFile(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return r;
+}
+
+}  // namespace quorvane::testing

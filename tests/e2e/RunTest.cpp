@@ -1,0 +1,151 @@
+// The whole program on a generated database: the run completes, the summary and the
+// JSON report tell what happened, the figures it writes hang together, and the columns
+// it must not write are exactly as they were.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/sqlite/SqliteDatabase.h"
+#include "tests/e2e/Process.h"
+
+namespace quorvane::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kQuorvane = QUORVANE_BIN;
+const std::string kQuorvaneDb = QUORVANE_DB_BIN;
+constexpr int kSampleOrders = 300;
+constexpr double kCent = 0.005;
+
+// Every cell of SQL's rows as text, one row a line: equal texts mean equal data.
+std::string Dump(db::SqliteDatabase& db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << db.ErrorMessage();
+    return {};
+  }
+  std::string out;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      out += text ? reinterpret_cast<const char*>(text) : "<null>";
+      out += '|';
+    }
+    out += '\n';
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+// Columns the run reads but never writes; a run that changed any of them damaged data
+// other programs own.
+const char* const kUntouched[] = {
+    R"(SELECT "Order", "Code", "Name", "Desc", "Quantity", "Unit", "Across", "Price", "Date", "TypeofOrder" FROM "Order" ORDER BY rowid)",
+    R"(SELECT "Code", "Name", "CreditLimit", "Terms" FROM "Customer" ORDER BY rowid)",
+    R"(SELECT "Order", "Roll", "Type", "Lb", "Feet", "Imp", "Date" FROM "OrderRolls" ORDER BY rowid)",
+    R"(SELECT "BOL", "ORDER", "QUANTITY", "OutSourced" FROM "Btran" ORDER BY rowid)",
+    R"(SELECT "Invoice", "Code", "Date", "Total" FROM "InHead" ORDER BY rowid)",
+    R"(SELECT * FROM "Cash" ORDER BY rowid)",
+    R"(SELECT "Desc", "Code", "Cost" FROM "Raw" ORDER BY rowid)",
+    R"(SELECT * FROM "System" ORDER BY rowid)",
+};
+
+class RunOnSample : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir("qv-e2e-run");
+    database_ = (dir_->Path() / "sample.db").string();
+    const ProcessResult made = RunProgram({kQuorvaneDb, "sample", "sqlite:" + database_, "--orders",
+                                    std::to_string(kSampleOrders), "--seed", "11"}, dir_->Path());
+    ASSERT_EQ(made.code, 0) << made.err;
+    {
+      db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
+      for (const char* sql : kUntouched) before_.push_back(Dump(db, sql));
+    }
+    run_ = RunProgram({kQuorvane, "--database", database_, "--today", "2024-03-14", "--ui", "plain", "--report",
+                (dir_->Path() / "report.json").string()},
+               dir_->Path());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static ScratchDir* dir_;
+  static std::string database_;
+  static std::vector<std::string> before_;
+  static ProcessResult run_;
+};
+
+ScratchDir* RunOnSample::dir_ = nullptr;
+std::string RunOnSample::database_;
+std::vector<std::string> RunOnSample::before_;
+ProcessResult RunOnSample::run_;
+
+TEST_F(RunOnSample, CompletesAndReportsEveryPass) {
+  ASSERT_TRUE(run_.code == 0 || run_.code == 3) << run_.code << "\n" << run_.out << run_.err;
+  EXPECT_NE(run_.out.find("Database: sqlite:" + database_), std::string::npos) << run_.out;
+  EXPECT_NE(run_.out.find("Today:    2024-03-14"), std::string::npos) << run_.out;
+  for (const char* pass : {"orders", "customers", "raw materials"})
+    EXPECT_NE(run_.out.find(std::string("\n") + pass + " "), std::string::npos) << pass << "\n" << run_.out;
+  for (const char* line : {"quorvane: orders pass", "quorvane: customers pass", "quorvane: raw materials pass",
+                           "quorvane: run over"})
+    EXPECT_NE(run_.err.find(line), std::string::npos) << line;
+
+  const auto report = nlohmann::json::parse(ReadFile(dir_->Path() / "report.json"));
+  EXPECT_EQ(report["exitCode"], run_.code);
+  EXPECT_EQ(report["today"], "2024-03-14");
+  ASSERT_EQ(report["passes"].size(), 3u);
+  const auto& orders = report["passes"][0];
+  EXPECT_EQ(orders["name"], "orders");
+  // Every order is either worked, skipped or listed as failed.
+  EXPECT_EQ(orders["done"].get<int>() + orders["skipped"].get<int>() + orders["failed"].get<int>(), kSampleOrders);
+  // Exit code 3 exactly when records failed, and each failure is in the summary.
+  EXPECT_EQ(run_.code == 3, !report["failures"].empty());
+  for (const auto& f : report["failures"])
+    EXPECT_NE(run_.out.find(f["record"].get<std::string>() + ": "), std::string::npos) << f.dump();
+}
+
+TEST_F(RunOnSample, LeavesColumnsItDoesNotOwnUnchanged) {
+  db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
+  for (size_t i = 0; i < std::size(kUntouched); ++i) {
+    SCOPED_TRACE(kUntouched[i]);
+    EXPECT_FALSE(before_[i].empty());
+    EXPECT_TRUE(Dump(db, kUntouched[i]) == before_[i]);
+  }
+  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+}
+
+TEST_F(RunOnSample, AgingBucketsAddUpToBalanceAndOpenCredits) {
+  db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
+  const std::string off = Dump(db, R"(
+    SELECT "Code", "Current", "Over30", "Over45", "Over60", "Over90", "Over120", "Balance", "Opencr"
+    FROM "Customer"
+    WHERE abs(coalesce("Current",0) + coalesce("Over30",0) + coalesce("Over45",0) + coalesce("Over60",0)
+              + coalesce("Over90",0) + coalesce("Over120",0)
+              - coalesce("Balance",0) - coalesce("Opencr",0)) > )" + std::to_string(kCent));
+  EXPECT_EQ(off, "") << "customers whose buckets do not add up";
+  EXPECT_NE(Dump(db, R"(SELECT count(*) FROM "Customer" WHERE "Balance" <> 0)"), "0|\n")
+      << "the sample should give some customer a balance";
+}
+
+TEST_F(RunOnSample, OrderFiguresHangTogether) {
+  // Orders listed as failed stopped half-way; every other order got its final figures.
+  const auto report = nlohmann::json::parse(ReadFile(dir_->Path() / "report.json"));
+  std::string failed = "-1";
+  for (const auto& f : report["failures"]) {
+    const std::string record = f["record"];
+    if (record.rfind("order ", 0) == 0) failed += "," + record.substr(6);
+  }
+  db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
+  // In stock is produced minus shipped, with less than one and a half units taken as 0.
+  EXPECT_EQ(Dump(db, R"(SELECT "Order", "Totproduct", "Shipped", "Instock" FROM "Order"
+                        WHERE "Order" NOT IN ()" + failed + R"()
+                          AND NOT (abs(coalesce("Instock", 1e9) - ("Totproduct" - "Shipped")) < 0.001
+                                   OR ("Instock" = 0 AND abs("Totproduct" - "Shipped") < 1.5)))"),
+            "");
+}
+
+}  // namespace
+}  // namespace quorvane::testing
