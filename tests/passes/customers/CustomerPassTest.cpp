@@ -170,8 +170,9 @@ TEST_F(CustomerPassTest, YearAndMonthFigures) {
   // Invoices dated after today count in no bucket and not in the balance.
   EXPECT_DOUBLE_EQ(Number("Balance", 1), 15.0);
   EXPECT_DOUBLE_EQ(Number("Current", 1), 12.0);
-  EXPECT_DOUBLE_EQ(Number("Over60", 1), 1.0);
-  EXPECT_DOUBLE_EQ(Number("Over30", 1), 2.0);
+  // 31 December and 1 January are 74 and 73 days back.
+  EXPECT_DOUBLE_EQ(Number("Over60", 1), 3.0);
+  EXPECT_DOUBLE_EQ(Number("Over30", 1), 0.0);
 }
 
 TEST_F(CustomerPassTest, CustomerWithoutInvoicesOrReceipts) {
