@@ -1,0 +1,209 @@
+// quorvane-db: the companion tool of the integrity run.
+//
+//   quorvane-db create URI                      a new database with the full schema
+//   quorvane-db check URI                       does the database have what the run needs?
+//   quorvane-db sample URI [--orders N] [--seed S]   a new database full of sample data
+//   quorvane-db sql URI [FILE]                  run a script in the run's SQL dialect
+//
+// create and sample never touch an existing file; check and sql never create one.
+// Exit codes: 0 ok, 1 failure (including check finding problems), 2 usage error.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "db/DatabaseError.h"
+#include "db/DatabaseUri.h"
+#include "db/sqlite/SqliteDatabase.h"
+#include "tools/NewDatabase.h"
+#include "tools/SampleData.h"
+#include "tools/SchemaCheck.h"
+#ifdef QUORVANE_HAVE_SQL_CONSOLE
+#include "tools/SqlConsole.h"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+namespace fs = std::filesystem;
+using quorvane::db::DatabaseError;
+
+// A usage problem found after parsing (a URI we cannot serve).
+struct UsageError {
+  std::string message;
+};
+
+std::string SqlitePath(const std::string& uriText) {
+  std::string error;
+  const auto uri = quorvane::db::ParseDatabaseUri(uriText, fs::current_path().string(), &error);
+  if (!uri) throw UsageError{error.empty() ? "not a database URI: " + uriText : error};
+  if (uri->scheme != quorvane::db::DatabaseUri::Scheme::Sqlite)
+    throw UsageError{"only SQLite databases are served by this build: " + uri->Display()};
+  return uri->path;
+}
+
+std::string ExistingDatabase(const std::string& uriText) {
+  const std::string path = SqlitePath(uriText);
+  if (!fs::exists(path)) throw DatabaseError("database not found: " + path);
+  return path;
+}
+
+int Create(const std::string& uriText) {
+  const std::string path = SqlitePath(uriText);
+  quorvane::tools::CreateWithSchema(path);
+  std::cout << "created " << path << "\n";
+  return kExitOk;
+}
+
+int Check(const std::string& uriText) {
+  const std::string path = ExistingDatabase(uriText);
+  quorvane::db::SqliteDatabase database(path, quorvane::db::SqliteDatabase::Mode::ReadOnly);
+  const auto problems = quorvane::tools::CheckAgainstSchema(database);
+  if (problems.empty()) {
+    std::cout << "ok: " << path << " has every table, column and index the run needs\n";
+    return kExitOk;
+  }
+  for (const auto& p : problems) std::cout << p << "\n";
+  std::cout << fmt::format("{} problem{} in {}\n", problems.size(), problems.size() == 1 ? "" : "s", path);
+  return kExitFailure;
+}
+
+// Progress on stderr: rewritten in place on a terminal, a line per tenth otherwise.
+class ProgressPrinter {
+ public:
+  ProgressPrinter() : tty_(::isatty(STDERR_FILENO) != 0) {}
+
+  void operator()(const std::string& stage, std::int64_t done, std::int64_t total) {
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (tty_) {
+      std::cerr << fmt::format("\r{:<16} {:>10}/{:<10} {:3}%", stage, done, total, percent)
+                << (done >= total ? "\n" : "") << std::flush;
+      return;
+    }
+    if (stage != stage_) {
+      stage_ = stage;
+      lastTenth_ = -1;
+    }
+    if (percent / 10 != lastTenth_ || done >= total) {
+      lastTenth_ = percent / 10;
+      std::cerr << fmt::format("{}: {}/{} ({}%)\n", stage, done, total, percent);
+    }
+  }
+
+ private:
+  bool tty_;
+  std::string stage_;
+  int lastTenth_ = -1;
+};
+
+int Sample(const std::string& uriText, std::int64_t orders, std::uint64_t seed) {
+  const std::string path = SqlitePath(uriText);
+  quorvane::tools::SampleOptions options;
+  options.orders = orders;
+  options.seed = seed;
+  ProgressPrinter printer;
+  const auto start = std::chrono::steady_clock::now();
+  const auto summary = quorvane::tools::CreateSampleDatabase(
+      path, options, [&](const std::string& stage, std::int64_t done, std::int64_t total) {
+        printer(stage, done, total);
+      });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << fmt::format("created {} with sample data (seed {}), dated around {}: run it with --today {}\n",
+                           path, seed, summary.baseDate.ToIso(), summary.baseDate.ToIso());
+  for (const auto& [table, rows] : summary.rows) std::cout << fmt::format("  {:<12} {:>10} rows\n", table, rows);
+  std::cout << fmt::format("{:.1f} s, {:.1f} MB\n", seconds,
+                           static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0));
+  return kExitOk;
+}
+
+#ifdef QUORVANE_HAVE_SQL_CONSOLE
+int Sql(const std::string& uriText, const std::string& file) {
+  using namespace quorvane;         // wherever the console declares RunSqlConsole
+  using namespace quorvane::tools;  // NOLINT
+  const std::string path = ExistingDatabase(uriText);
+  if (file.empty() || file == "-") return RunSqlConsole(path, std::cin, std::cout, std::cerr);
+  std::ifstream script(file);
+  if (!script) throw UsageError{"cannot read " + file};
+  return RunSqlConsole(path, script, std::cout, std::cerr);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "quorvane-db: create, check and fill databases for the Quorvane integrity run.\n"
+      "A URI is sqlite:PATH or a bare PATH (relative to the working directory).\n"
+      "Exit codes: 0 ok, 1 failure (check: something is missing), 2 usage error."};
+  app.require_subcommand(1);
+
+  std::string uri;
+  auto* create = app.add_subcommand(
+      "create", "Create a new database with every table, column and index of the schema. "
+                "Refuses a file that already exists.");
+  create->add_option("URI", uri, "the database to create")->required();
+
+  auto* check = app.add_subcommand(
+      "check", "Compare an existing database with the schema and list every missing table, column and "
+               "index and every column of an incompatible kind (extra ones are fine). Never creates a file. "
+               "Exit 1 when anything is missing.");
+  check->add_option("URI", uri, "the database to check")->required();
+
+  std::int64_t orders = 2000;
+  std::uint64_t seed = 1;
+  auto* sample = app.add_subcommand(
+      "sample", "Create a new database (refusing an existing file) and fill it with realistic sample data: "
+                "about 20 order rolls per order, with customers, shipments, invoices, cash, purchasing and raw "
+                "materials to match. The same seed gives the same data; dates lie around a base date derived "
+                "from the seed, which is printed at the end. Progress goes to stderr.");
+  sample->add_option("URI", uri, "the database to create")->required();
+  sample->add_option("--orders", orders, "number of orders (default 2000)")->check(CLI::Range(0, 5000000));
+  sample->add_option("--seed", seed, "random seed (default 1)");
+
+  std::string file;
+  CLI::App* sql = nullptr;
+#ifdef QUORVANE_HAVE_SQL_CONSOLE
+  sql = app.add_subcommand("sql", "Run a script in the run's SQL dialect against an existing database, "
+                                  "printing the rows of each SELECT.");
+  sql->add_option("URI", uri, "the database")->required();
+  sql->add_option("FILE", file, "the script (default: standard input)");
+#endif
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? kExitOk : kExitUsage;
+  }
+
+  try {
+    if (create->parsed()) return Create(uri);
+    if (check->parsed()) return Check(uri);
+    if (sample->parsed()) return Sample(uri, orders, seed);
+#ifdef QUORVANE_HAVE_SQL_CONSOLE
+    if (sql && sql->parsed()) return Sql(uri, file);
+#endif
+    (void)sql;
+    (void)file;
+  } catch (const UsageError& e) {
+    std::cerr << "quorvane-db: " << e.message << "\n";
+    return kExitUsage;
+  } catch (const DatabaseError& e) {
+    std::cerr << "quorvane-db: " << e.what() << "\n";
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "quorvane-db: " << e.what() << "\n";
+    return kExitFailure;
+  }
+  return kExitUsage;
+}

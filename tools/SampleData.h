@@ -1,0 +1,54 @@
+// SampleData: fills a new database with realistic, deterministic order-processing data.
+//
+// The same options give the same rows, value for value: all randomness comes from one
+// seeded generator of our own (no std distributions, whose results differ between
+// library versions), and dates are counted from a base date derived from the seed, not
+// from the clock. The data covers everything the integrity run reads: customers, orders
+// of every production process with their extension and lamination rows, production and
+// stock rolls (about 20 per order), bills of lading, invoices, cash receipts with open
+// credits, schedule releases, purchase orders with receipts, production transactions,
+// raw materials, plants and the system rows, with the nulls and odd values real data has.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "db/Date.h"
+
+namespace quorvane::db {
+class SqliteDatabase;
+}
+
+namespace quorvane::tools {
+
+struct SampleOptions {
+  std::int64_t orders = 2000;
+  std::uint64_t seed = 1;
+  std::string serial = "QV-SAMPLE-INSTALL-0001";  // System.Serial
+};
+
+// Called now and then while filling: the stage ("orders"), rows of it done and total.
+using SampleProgress = std::function<void(const std::string& stage, std::int64_t done, std::int64_t total)>;
+
+struct SampleSummary {
+  db::Date baseDate;                          // "today" of the data
+  std::map<std::string, std::int64_t> rows;   // rows written per table
+};
+
+// The base date that SEED gives: within 2025, so the data's two years lie after mid-2023.
+db::Date SampleBaseDate(std::uint64_t seed);
+
+// Fills DATABASE, which must hold the schema's tables and no rows, inside the caller's
+// transaction. Throws db::DatabaseError on failure.
+SampleSummary FillSampleData(db::SqliteDatabase& database, const SampleOptions& options,
+                             const SampleProgress& progress);
+
+// Creates PATH (refusing an existing file) and fills it: tables first, rows in one
+// transaction with the journal off while the file is new, indexes last. On failure the
+// partial file is removed.
+SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions& options,
+                                   const SampleProgress& progress);
+
+}  // namespace quorvane::tools
