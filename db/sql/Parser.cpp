@@ -554,7 +554,7 @@ class Parser {
         ExpectOp(")");
         return e;
       }
-      if (Peek(1).IsOperator("(") && !IsReserved(t)) {
+      if (Peek(1).IsOperator("(") && (!IsReserved(t) || t.IsWord("LEFT") || t.IsWord("RIGHT"))) {
         auto e = Make(ExprKind::Function, Next());
         e->text = t_[pos_ - 1].text;
         for (char& c : e->text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -1,0 +1,69 @@
+// EngineTestSupport: a temporary database with the dialect engine on it, for the
+// engine's tests. Rows are set up and checked with plain SQLite through the fixture;
+// scripts run through the engine; results are rendered as compact text
+// ("1|abc|NULL;2|x|3.5", reals always with a decimal point) so that a table of cases
+// can state its expected rows on one line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/Catalog.h"
+#include "db/Value.h"
+#include "db/sql/ScriptEngine.h"
+#include "tests/support/Fixture.h"
+
+namespace quorvane::testing {
+
+class EngineDb {
+ public:
+  explicit EngineDb(const std::string& schemaSql) : fixture_(schemaSql) { Open(); }
+  EngineDb() { Open(); }  // the full schema
+
+  Fixture& Fx() { return fixture_; }
+  db::sql::ScriptEngine& Engine() { return *engine_; }
+  db::sql::ScriptOutcome Run(const std::string& script) { return engine_->Execute(script); }
+  // Rows of a plain SQLite query, rendered.
+  std::string Query(const std::string& sql) { return Render(fixture_.Rows(sql)); }
+
+ private:
+  void Open() {
+    catalog_ = std::make_unique<db::Catalog>(fixture_.Db());
+    engine_ = std::make_unique<db::sql::ScriptEngine>(fixture_.Db(), *catalog_);
+  }
+
+ public:
+  static std::string Render(const db::Value& v);
+  static std::string Render(const std::vector<std::vector<db::Value>>& rows);
+
+ private:
+  Fixture fixture_;
+  std::unique_ptr<db::Catalog> catalog_;
+  std::unique_ptr<db::sql::ScriptEngine> engine_;
+};
+
+inline std::string EngineDb::Render(const db::Value& v) {
+  if (v.IsNull()) return "NULL";
+  if (v.IsInteger()) return std::to_string(v.Integer());
+  if (v.IsReal()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", v.Real());
+    std::string s = buf;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+  }
+  if (v.IsText()) return v.Text();
+  return "<blob>";
+}
+
+inline std::string EngineDb::Render(const std::vector<std::vector<db::Value>>& rows) {
+  std::string out;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r) out += ";";
+    for (std::size_t c = 0; c < rows[r].size(); ++c) out += (c ? "|" : "") + Render(rows[r][c]);
+  }
+  return out;
+}
+
+}  // namespace quorvane::testing
