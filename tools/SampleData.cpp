@@ -327,7 +327,7 @@ class Generator {
                  OrNull(r_, 0.2, Value(Tenths(r_.Real(0, 8000)))), Value(),
                  OrNull(r_, 0.3, Value(r_.Int(0, 20000))), OrNull(r_, 0.2, Value(r_.Int(0, 15000))),
                  MinStock(), MinStock(), MinStock(), OrNull(r_, 0.3, Value(r_.Int(0, 10000))),
-                 Flag(r_, 0.08, 0.12), Value(), Value(), Value(), Value()});
+                 i % 12 == 5 ? Value(true) : Flag(r_, 0.06, 0.12), Value(), Value(), Value(), Value()});
       raws_.push_back(std::move(raw));
     }
   }
