@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/DatabaseError.h"
+#include "db/Table.h"
+#include "tests/db/LayerFixture.h"
+
+namespace quorvane::db {
+namespace {
+
+using testing::Def;
+
+std::string Message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DatabaseError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Orders 1..3; lines for orders 1 and 3; headers for two bills.
+struct Shipments : ::testing::Test {
+  void SetUp() override {
+    for (int o : {1, 2, 3}) d.fx.Insert("Order", {{"Order", o}, {"Code", 10 * o}});
+    d.fx.Insert("Btran", {{"ORDER", 1}, {"BOL", 501}, {"QUANTITY", 10}});
+    d.fx.Insert("Btran", {{"ORDER", 3}, {"BOL", 502}, {"QUANTITY", 30}});
+    d.fx.Insert("Btran", {{"ORDER", 1}, {"BOL", 502}, {"QUANTITY", 11}});
+    d.fx.Insert("BlHead", {{"BOL", 501}, {"SHIPPED", "yes"}});
+    d.fx.Insert("BlHead", {{"BOL", 502}, {"SHIPPED", "NO"}});
+  }
+  testing::LayerDb d;
+};
+
+TEST_F(Shipments, DetailsFollowTheMaster) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  Table head(d.conn, Def("blhead", "BlHead", "BOL", {}, {"BOL"}));
+  lines.SetMasterSource(&order);
+  head.SetMasterSource(&lines);
+  order.Open();
+  lines.Open();
+  head.Open();
+
+  std::vector<std::string> seen;
+  for (order.First(); !order.Eof(); order.Next()) {
+    std::string s = order.FieldByName("Order").AsString() + ":";
+    for (lines.First(); !lines.Eof(); lines.Next())
+      s += " " + lines.FieldByName("QUANTITY").AsString() + "/" + head.FieldByName("SHIPPED").AsString();
+    seen.push_back(s);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1: 10/yes 11/NO", "2:", "3: 30/NO"}));
+
+  // Past the last order the details show nothing.
+  EXPECT_TRUE(order.Eof());
+  EXPECT_TRUE(lines.Eof());
+  EXPECT_EQ(lines.RecordCount(), 0);
+}
+
+TEST_F(Shipments, RecordCountRespectsMasterAndFilter) {
+  d.fx.Exec("UPDATE \"Btran\" SET \"OutSourced\" = 1 WHERE \"QUANTITY\" = 11");
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  lines.Open();
+  EXPECT_EQ(order.RecordCount(), 3);
+  EXPECT_EQ(lines.RecordCount(), 2);
+  lines.SetFilter("outsourced <> true");
+  lines.SetFiltered(true);
+  EXPECT_EQ(lines.RecordCount(), 1);
+  // Counted fresh: a line added meanwhile is seen.
+  d.fx.Insert("Btran", {{"ORDER", 1}, {"QUANTITY", 12}});
+  EXPECT_EQ(lines.RecordCount(), 2);
+}
+
+TEST_F(Shipments, MovingWhileEditingPostsChangesAndStoresThem) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  order.Edit();
+  order.FieldByName("Shipped").SetAsFloat(21);
+  order.Next();  // posts: the per-order guard relies on this
+  EXPECT_EQ(order.GetState(), Table::State::Browse);
+  EXPECT_EQ(order.FieldByName("Order").AsInteger(), 2);
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Shipped\" FROM \"Order\" WHERE \"Order\" = 1").Real(), 21.0);
+}
+
+TEST_F(Shipments, MasterMovePostsTheDetailsEdit) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  lines.Open();
+  lines.Edit();
+  lines.FieldByName("QUANTITY").SetAsFloat(99);
+  order.Next();
+  EXPECT_EQ(lines.GetState(), Table::State::Browse);
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT count(*) FROM \"Btran\" WHERE \"QUANTITY\" = 99").Integer(), 1);
+}
+
+TEST_F(Shipments, PostWritesOnlyTheColumnsThatChanged) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  order.Edit();
+  order.FieldByName("Shipped").SetAsFloat(5);
+  // Another program stores a figure in a column we do not touch.
+  d.conn.CommitWork();
+  d.fx.Exec("UPDATE \"Order\" SET \"Billed\" = 77, \"Shipped\" = 1 WHERE \"Order\" = 1");
+  order.Post();
+  d.conn.CommitWork();
+  const auto row = d.fx.Rows("SELECT \"Shipped\", \"Billed\" FROM \"Order\" WHERE \"Order\" = 1");
+  EXPECT_EQ(row[0][0].Real(), 5.0);
+  EXPECT_EQ(row[0][1].Real(), 77.0);
+  // After the post the record shows the stored row, the other writer's figure included.
+  EXPECT_EQ(order.FieldByName("Billed").AsFloat(), 77.0);
+}
+
+TEST_F(Shipments, UnchangedEditWritesNothing) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  order.Edit();
+  (void)order.FieldByName("Shipped").AsFloat();
+  d.fx.Exec("UPDATE \"Order\" SET \"Shipped\" = 8 WHERE \"Order\" = 1");
+  order.Post();
+  order.Edit();
+  order.Next();
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Shipped\" FROM \"Order\" WHERE \"Order\" = 1").Real(), 8.0);
+}
+
+TEST_F(Shipments, CancelRestoresTheStoredValues) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  order.Edit();
+  order.FieldByName("Code").SetAsInteger(123);
+  order.Cancel();
+  EXPECT_EQ(order.FieldByName("Code").AsInteger(), 10);
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Code\" FROM \"Order\" WHERE \"Order\" = 1").Integer(), 10);
+}
+
+TEST_F(Shipments, FindKeyMovesOnlyWhenFound) {
+  Table customer(d.conn, Def("TblCustomer", "Customer", "", {"CODE"}));
+  for (int c : {10, 20, 30}) d.fx.Insert("Customer", {{"CODE", c}, {"Name", "C" + std::to_string(c)}});
+  customer.Open();
+  const struct {
+    const char* key;
+    bool found;
+    const char* nameAfter;
+  } cases[] = {
+      {"20", true, "C20"}, {"15", false, "C20"}, {"", false, "C20"},
+      {"abc", false, "C20"}, {" 30 ", true, "C30"}, {"10", true, "C10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(customer.FindKey(c.key), c.found);
+    EXPECT_EQ(customer.FieldByName("Name").AsString(), c.nameAfter);
+  }
+}
+
+TEST(TableOpen, MissingPartsAreNamed) {
+  const struct {
+    TableDef def;
+    const char* named;
+  } cases[] = {
+      {Def("TblX", "NoSuchTable", "", {}), "NoSuchTable"},
+      {Def("blhead", "BlHead", "NOTAG", {}), "NOTAG"},
+      {Def("TblOrder", "Order", "", {"Code", "Order"}), "Code, Order"},
+      {Def("TblOrder", "Order", "", {"Order"}, {}, {"Order", "Totproduct"}), "Totproduct"},
+  };
+  for (const auto& c : cases) {
+    testing::LayerDb d;
+    Table t(d.conn, c.def);
+    const std::string message = Message([&] { t.Open(); });
+    SCOPED_TRACE(message);
+    EXPECT_NE(message.find(c.named), std::string::npos);
+    EXPECT_NE(message.find(c.def.component), std::string::npos);
+    EXPECT_FALSE(t.Active());
+  }
+}
+
+TEST(TableOpen, BoundColumnOfTheWrongKind) {
+  testing::LayerDb d;
+  TableDef def = Def("TblOrder", "Order", "", {"Order"});
+  def.kinds = {{"Shipped", ColumnKind::Float}, {"Lipat", ColumnKind::Logical}};
+  Table t(d.conn, def);
+  const std::string message = Message([&] { t.Open(); });
+  EXPECT_NE(message.find("Lipat"), std::string::npos) << message;
+
+  def.kinds = {{"shipped", ColumnKind::Integer}, {"lipat", ColumnKind::Text}, {"CommPaid", ColumnKind::Logical}};
+  Table ok(d.conn, def);
+  EXPECT_NO_THROW(ok.Open());
+}
+
+TEST(TableOpen, NamesMatchWithoutRegardToCase) {
+  testing::LayerDb d;
+  d.fx.Insert("BlHead", {{"BOL", 7}, {"SHIPPED", "YES  "}});
+  Table t(d.conn, Def("blhead", "blhead", "bol", {}, {}, {"bol", "shipped"}));
+  t.Open();
+  EXPECT_EQ(t.FieldByName("Shipped").AsString(), "YES");
+}
+
+// The walk visits every row once, in index order then row id, nulls first, also
+// while the rows it passed are being updated.
+TEST(TableWalk, KeysetOrderWithNullsAndDuplicates) {
+  testing::LayerDb d;
+  const std::vector<std::pair<Value, Value>> rows = {
+      {Value(2), Value(5)}, {Value(1), Value()},  {Value(), Value(3)}, {Value(2), Value(5)},
+      {Value(1), Value(4)}, {Value(), Value()},   {Value(2), Value()}, {Value(1), Value(4)},
+  };
+  for (const auto& [o, c] : rows) d.fx.Insert("Order", {{"Order", o}, {"Code", c}});
+  Table t(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  t.Open();
+  int n = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName("Shipped").SetAsInteger(++n);
+  }
+  d.conn.CommitWork();
+  const auto stored = d.fx.Rows("SELECT \"Shipped\" FROM \"Order\" ORDER BY \"Order\", \"Code\", rowid");
+  ASSERT_EQ(stored.size(), rows.size());
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i][0], Value(static_cast<double>(i + 1))) << i;
+}
+
+TEST(TableWalk, NaturalOrderIsRowOrder) {
+  testing::LayerDb d;
+  for (const char* s : {"B", "A", "C"}) d.fx.Insert("System", {{"Serial", s}});
+  Table t(d.conn, Def("TblSys", "System", "", {}));
+  t.Open();
+  std::string seen;
+  for (; !t.Eof(); t.Next()) seen += t.FieldByName("Serial").AsString();
+  EXPECT_EQ(seen, "BAC");
+  EXPECT_THROW(t.FindKey("A"), DatabaseError);
+}
+
+TEST(TableWalk, DisconnectPostsAndCloses) {
+  testing::LayerDb d;
+  d.fx.Insert("Order", {{"Order", 1}});
+  Table t(d.conn, Def("TblOrder", "Order", "", {"Order"}));
+  t.Open();
+  t.Edit();
+  t.FieldByName("Lipat").SetAsString("CLOSE");
+  d.conn.Disconnect();
+  EXPECT_FALSE(t.Active());
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Lipat\" FROM \"Order\"").Text(), "CLOSE");
+}
+
+}  // namespace
+}  // namespace quorvane::db
