@@ -1,0 +1,172 @@
+// The interpreter: TRY blocks, error reports, result kinds, write hooks, the
+// translation caches, and the SQL console built on it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "db/DatabaseError.h"
+#include "tests/sql/EngineTestSupport.h"
+#include "tools/SqlConsole.h"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE "T" ("Id" INTEGER, "Name" CHAR(20), "Amt" MONEY, "F" DOUBLE, "D" DATE);
+)sql";
+
+TEST(Engine, FailureOutsideTryNamesStatementNumberAndText) {
+  EngineDb db(kSchema);
+  try {
+    db.Run("INSERT INTO T (Id) VALUES (1);\nUPDATE T SET F = 1 / 0;\nUPDATE T SET F = 2");
+    FAIL() << "no error";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_EQ(e.StatementNumber(), 2);
+    EXPECT_EQ(e.Statement(), "UPDATE T SET F = 1 / 0");
+    EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos);
+  }
+  // Nothing is undone: the first statement stays, the third never ran.
+  EXPECT_EQ(db.Query("SELECT Id, F FROM T"), "1|NULL");
+}
+
+TEST(Engine, TryCountsFailuresAndGoesOn) {
+  EngineDb db(kSchema);
+  auto out = db.Run(
+      "TRY DROP TABLE #Gone; CATCH ALL END TRY;\n"
+      "TRY INSERT INTO T (Id) VALUES (1); INSERT INTO Missing (Id) VALUES (1); INSERT INTO T (Id) VALUES (2); "
+      "CATCH ALL END TRY;\n"
+      "SELECT COUNT(*) AS N FROM T");
+  EXPECT_EQ(out.failedInTry, 2);
+  ASSERT_EQ(out.tryErrors.size(), 2u);
+  EXPECT_NE(out.tryErrors[1].find("Missing"), std::string::npos);
+  EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), "1");
+  EXPECT_EQ(db.Engine().TryFailureCount(), 2);
+}
+
+TEST(Engine, FailingSelectInTryLeavesNoResult) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, F) VALUES (1, 0)");
+  auto out = db.Run("TRY select 5 / F as X from T; catch all end try;");
+  EXPECT_FALSE(out.lastSelect.has_value());
+  EXPECT_EQ(out.failedInTry, 1);
+}
+
+TEST(Engine, ResultColumnsCarryTheirKinds) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, Amt, F, D) VALUES (1, 2.5, 1.5, '2024-01-02')");
+  auto out = db.Run("select Id, cast(sum(F) as sql_Money) as M, sum(F * 2) as S, Amt, D, 'x' as Txt from T");
+  ASSERT_TRUE(out.lastSelect);
+  const auto& cols = out.lastSelect->columns;
+  ASSERT_EQ(cols.size(), 6u);
+  const std::pair<const char*, db::ColumnKind> expected[] = {
+      {"Id", db::ColumnKind::Integer}, {"M", db::ColumnKind::Money}, {"S", db::ColumnKind::Float},
+      {"Amt", db::ColumnKind::Money},  {"D", db::ColumnKind::Date},  {"Txt", db::ColumnKind::Text}};
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    EXPECT_EQ(cols[i].name, expected[i].first);
+    EXPECT_EQ(cols[i].type.kind, expected[i].second) << cols[i].name;
+  }
+}
+
+TEST(Engine, WriteHooksRunAroundWritingStatements) {
+  EngineDb db(kSchema);
+  int before = 0, after = 0;
+  db.Engine().SetWriteHooks([&] { ++before; }, [&] { ++after; });
+  db.Run("INSERT INTO T (Id) VALUES (1); SELECT Id FROM T; UPDATE T SET F = 1");
+  EXPECT_EQ(before, 2);
+  EXPECT_EQ(after, 3);
+}
+
+TEST(Engine, PrepareRaisesSyntaxErrorsWithoutRunning) {
+  EngineDb db(kSchema);
+  EXPECT_THROW(db.Engine().Prepare("INSERT INTO T (Id) VALUES (1); SELEC 1"), db::DatabaseError);
+  db.Engine().Prepare("INSERT INTO T (Id) VALUES (1)");
+  EXPECT_EQ(db.Query("SELECT COUNT(*) FROM T"), "0");
+}
+
+// Texts of one shape share a translation; each run must still see its own values,
+// including values that a translation converts (a date literal).
+TEST(Engine, SameShapeBindsEachRunsOwnValues) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, D) VALUES (1, '2024-01-10'), (2, '2024-02-10'), (3, '2024-03-10')");
+  const struct {
+    const char* date;
+    const char* ids;
+  } cases[] = {{"01/31/2024", "1"}, {"02/29/2024", "1;2"}, {"2024-12-31", "1;2;3"}, {"1/1/2024", ""}};
+  for (const auto& c : cases) {
+    auto out = db.Run(std::string("SELECT Id FROM T WHERE D <= '") + c.date + "' ORDER BY Id");
+    EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), c.ids) << c.date;
+  }
+  EXPECT_THROW(db.Run("SELECT Id FROM T WHERE D <= '13/01/2024' ORDER BY Id"), db::DatabaseError);
+}
+
+TEST(Engine, SelectionLineChangesTheVariable) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, F) VALUES (1, 10), (2, 20), (2, 5)");
+  for (int code : {1, 2, 3}) {
+    auto out = db.Run("Declare SelCode Integer;\nSet SelCode = " + std::to_string(code) +
+                      ";\nselect sum(F) as OpenOrd from T where Id = selcode");
+    const char* expected = code == 1 ? "10.0" : code == 2 ? "25.0" : "NULL";
+    EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), expected) << code;
+  }
+}
+
+// A cached translation made against one structure of a temporary table must not be
+// used once the table has been made again with other columns.
+TEST(Engine, RecreatedTableWithOtherColumnsIsTranslatedAgain) {
+  EngineDb db(kSchema);
+  const std::string script = "SELECT * FROM #W";
+  db.Run("CREATE TABLE #W (A INTEGER); INSERT INTO #W (A) VALUES (1)");
+  EXPECT_EQ(EngineDb::Render(db.Run(script).lastSelect->rows), "1");
+  db.Run("DROP TABLE #W; CREATE TABLE #W (B CHAR(5), A INTEGER); INSERT INTO #W (B, A) VALUES ('x', 2)");
+  auto out = db.Run(script);
+  EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), "x|2");
+  ASSERT_EQ(out.lastSelect->columns.size(), 2u);
+  EXPECT_EQ(out.lastSelect->columns[0].name, "B");
+}
+
+TEST(Engine, TemporaryTableKeptBetweenExecutions) {
+  EngineDb db(kSchema);
+  const std::string script =
+      "try drop table #V; catch all end try; select Id into #V from T; select count(*) as N from #V";
+  for (int i = 1; i <= 3; ++i) {
+    db.Fx().Exec("INSERT INTO T (Id) VALUES (" + std::to_string(i) + ")");
+    EXPECT_EQ(EngineDb::Render(db.Run(script).lastSelect->rows), std::to_string(i));
+  }
+}
+
+TEST(SqlConsole, PrintsLastSelectAsTable) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, Name) VALUES (1, 'a'), (22, 'bbb')");
+  std::istringstream script("UPDATE T SET F = 1.5 WHERE Id = 1; SELECT Id, Name, F FROM T ORDER BY Id");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSqlConsole(db.Fx().Path(), script, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "Id | Name | F   \n"
+            "---+------+-----\n"
+            " 1 | a    |  1.5\n"
+            "22 | bbb  | NULL\n"
+            "(2 rows)\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(SqlConsole, ReportsErrorsWithStatement) {
+  EngineDb db(kSchema);
+  std::istringstream script("SELECT 1;\nSELECT Nope FROM T");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSqlConsole(db.Fx().Path(), script, out, err), 1);
+  EXPECT_NE(err.str().find("column not found: Nope"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("in statement 2: SELECT Nope FROM T"), std::string::npos) << err.str();
+}
+
+TEST(SqlConsole, NeverCreatesADatabase) {
+  std::istringstream script("SELECT 1");
+  std::ostringstream out, err;
+  const std::string path = "/tmp/quorvane-sql-console-missing.db";
+  std::remove(path.c_str());
+  EXPECT_EQ(RunSqlConsole(path, script, out, err), 1);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+}  // namespace
+}  // namespace quorvane::testing
