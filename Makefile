@@ -1,0 +1,40 @@
+# Quorvane: the two commands of the README's quick start, and their parts.
+#   make demo   dependencies, build, a sample database, one integrity run on it
+#   make test   dependencies, build everything, run every test
+BUILD ?= build
+JOBS ?= 2
+DEMO_DIR := $(BUILD)/demo
+DEMO_ORDERS ?= 2000
+DEMO_SEED ?= 1
+
+.PHONY: all deps configure build demo test clean
+
+all: build
+
+deps:
+	tools/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+# The sample database is made fresh each time (the tool refuses an existing file) and
+# named Ruzu.db in the demo folder, which is where the alias "Ruzu" points when there
+# is no configuration file. Exit code 3 (some records listed as failed) is a normal
+# outcome on sample data, which contains a few deliberately odd orders.
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quorvane quorvane-db
+	mkdir -p $(DEMO_DIR)
+	rm -f $(DEMO_DIR)/Ruzu.db $(DEMO_DIR)/Ruzu.db.lock
+	$(BUILD)/tools/quorvane-db sample sqlite:$(DEMO_DIR)/Ruzu.db --orders $(DEMO_ORDERS) --seed $(DEMO_SEED)
+	cd $(DEMO_DIR) && { ../app/quorvane --report run-report.json; rc=$$?; \
+	  echo "quorvane exit code: $$rc (report: $(DEMO_DIR)/run-report.json)"; \
+	  [ $$rc -eq 0 ] || [ $$rc -eq 3 ]; }
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,169 @@
+// The run sequence of the window: the site tests read System afresh, the per-order
+// guard, skipped orders and the bar, an error outside the guard, and one run at a time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/UnQuorvane.h"
+#include "app/ui/NoneView.h"
+#include "db/DatabaseError.h"
+#include "tests/support/Fixture.h"
+
+namespace quorvane {
+namespace {
+using testing::Fixture;
+
+// Records what the run shows; ON_SHOW lets a case act while the run processes messages.
+class RecordingView final : public ui::ProgressView {
+ public:
+  void PassStarted(std::string_view pass) override { passes.emplace_back(pass); }
+  void Show(int position, int max) override {
+    if (passes.size() == 1) lastOrderShow = {position, max};
+    if (onShow) onShow();
+  }
+  void SetBusy(bool) override {}
+  void Beep() override {}
+  void Finish() override {}
+
+  std::vector<std::string> passes;
+  std::pair<int, int> lastOrderShow{-1, -1};
+  std::function<void()> onShow;
+};
+
+struct Run {
+  explicit Run(Fixture& db) {
+    env.databasePath = db.Path();
+    env.today = *db::ParseIsoDate("2024-03-14");
+    env.view = &view;
+    env.report = &report;
+  }
+  RunEnvironment env;
+  RecordingView view;
+  RunReport report;
+};
+
+TEST(RunSequence, SiteTestsReadSystemAfreshAtEveryCall) {
+  Fixture db;
+  Run run(db);
+  const SiteIdentifiers& ids = run.env.sites;
+  TFrmQuorvane frm(run.env);
+  frm.RuzuConnection.SetDatabasePath(db.Path());
+  frm.RuzuConnection.Connect();
+  frm.TblSys.Open();
+
+  EXPECT_EQ(frm.InstallationId(), "");  // empty table: no profile
+  EXPECT_FALSE(frm.IsFamilyA());
+
+  db.Insert("System", {{"Serial", nullptr}, {"Company", "02"}});
+  EXPECT_EQ(frm.InstallationId(), "");  // null serial
+  EXPECT_EQ(frm.CompanyCode(), "02");
+
+  db.Exec("UPDATE \"System\" SET \"Serial\" = '" + ids.Of(SiteProfile::SiteA1) + "  '");
+  EXPECT_TRUE(frm.IsSite(SiteProfile::SiteA1));
+  EXPECT_TRUE(frm.IsFamilyA());
+  EXPECT_TRUE(frm.BeginsWithSiteA1());
+  EXPECT_FALSE(frm.IsSite(SiteProfile::SiteA));
+
+  db.Exec("UPDATE \"System\" SET \"Serial\" = '" + ids.Of(SiteProfile::SiteB) + "'");
+  EXPECT_TRUE(frm.IsSite(SiteProfile::SiteB));
+  EXPECT_FALSE(frm.IsFamilyA());
+}
+
+TEST(RunSequence, AnEmptyDatabaseRunsEveryPassAndCloses) {
+  Fixture db;
+  Run run(db);
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+  EXPECT_TRUE(frm.Closed());
+  EXPECT_FALSE(frm.RuzuConnection.IsConnected());
+  EXPECT_EQ(run.view.passes, (std::vector<std::string>{"orders", "customers", "raw materials"}));
+  EXPECT_EQ(run.view.lastOrderShow.first, -1);  // no order, no message processing in the walk
+  ASSERT_EQ(run.report.Passes().size(), 3u);
+  EXPECT_EQ(run.report.Passes()[0].done, 0);
+  EXPECT_FALSE(run.report.HasFailures());
+}
+
+TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+  db.Insert("Customer", {{"Code", 1}});
+  // Order 1 cannot be counted in feet with no rolls across; order 2 is ordinary.
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Printing", true}, {"Unit", "Feet"}, {"Across", 0},
+                      {"Quantity", 100.0}, {"Totproduct", 55.0}});
+  db.Insert("Order", {{"Order", 2}, {"Code", 1}, {"Printing", true}, {"Unit", "Feet"}, {"Across", 2},
+                      {"Quantity", 100.0}, {"Totproduct", 55.0}});
+  db.Insert("OrderRolls", {{"Order", 2}, {"Type", "P"}, {"Roll", 1}, {"Feet", 50.0}, {"Lb", 10.0}});
+  Run run(db);
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+
+  EXPECT_TRUE(frm.Closed());
+  ASSERT_EQ(run.report.Failures().size(), 1u);
+  EXPECT_EQ(run.report.Failures()[0].pass, "orders");
+  EXPECT_EQ(run.report.Failures()[0].record, "order 1");
+  EXPECT_FALSE(run.report.Failures()[0].reason.empty());
+  EXPECT_EQ(run.report.Passes()[0].done, 1);
+  EXPECT_EQ(run.report.Passes()[0].failed, 1);
+  // What the failed order got before the error (its reset) was saved by the move on.
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 1").Number(), 0.0);
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 2").Number(), 25.0);
+  EXPECT_EQ(run.view.lastOrderShow, std::make_pair(2, 2));
+}
+
+TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
+  Fixture db;
+  Run run(db);
+  db.Insert("System", {{"Serial", run.env.sites.Of(SiteProfile::SiteA1)}});
+  db.Insert("Customer", {{"Code", 1}});
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Lipat", "CLOSE"}, {"Shipped", 10.0}, {"Quantity", 10.0}});
+  db.Insert("Order", {{"Order", 2}, {"Code", 1}, {"Quantity", 10.0}});
+  db.Insert("Order", {{"Order", 3}, {"Code", 1}, {"Lipat", "CLOSE"}, {"Shipped", 4.0}, {"Quantity", 10.0}});
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+  EXPECT_EQ(run.report.Passes()[0].skipped, 2);
+  EXPECT_EQ(run.report.Passes()[0].done, 1);
+  EXPECT_EQ(run.view.lastOrderShow, std::make_pair(1, 3));
+}
+
+TEST(RunSequence, AnErrorOutsideTheGuardStopsTheRunWithTheConnectionOpen) {
+  Fixture db;
+  db.Exec("DROP TABLE \"OrdLam\"");
+  db.Insert("Order", {{"Order", 1}, {"Totproduct", 7.0}});
+  Run run(db);
+  TFrmQuorvane frm(run.env);
+  EXPECT_THROW(frm.FormActivate(), db::DatabaseError);
+  EXPECT_FALSE(frm.Closed());
+  EXPECT_TRUE(frm.RuzuConnection.IsConnected());
+  EXPECT_EQ(frm.Position().step, "open TblOrdLam");
+  EXPECT_TRUE(run.view.passes.empty());
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 7.0);  // no order worked
+}
+
+TEST(RunSequence, AnActivationDuringTheRunIsIgnored) {
+  Fixture db;
+  db.Insert("Customer", {{"Code", 1}});
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}});
+  db.Insert("Order", {{"Order", 2}, {"Code", 1}});
+  Run run(db);
+  TFrmQuorvane frm(run.env);
+  int nested = 0;
+  run.view.onShow = [&] {
+    ++nested;
+    frm.FormActivate();  // a click or activation while messages are processed
+  };
+  frm.FormActivate();
+  EXPECT_GT(nested, 0);
+  EXPECT_EQ(run.view.passes, (std::vector<std::string>{"orders", "customers", "raw materials"}));
+  EXPECT_EQ(run.report.Passes()[0].done, 2);
+  EXPECT_TRUE(frm.Closed());
+
+  // Once the run is over, a new activation is a new run.
+  run.view.onShow = nullptr;
+  frm.FormActivate();
+  EXPECT_EQ(run.view.passes.size(), 6u);
+}
+
+}  // namespace
+}  // namespace quorvane
