@@ -55,9 +55,6 @@ constexpr double kInt32Max = static_cast<double>(std::numeric_limits<std::int32_
 
 }  // namespace
 
-namespace {
-// Whole numbers print without a fraction ("3", not "3.0"); other reals print in
-// the shortest form that reads back as the same double ("0.1", "2.675").
 std::string FormatNumber(double v) {
   if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
     return std::to_string(static_cast<std::int64_t>(v));
@@ -66,7 +63,6 @@ std::string FormatNumber(double v) {
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
-}  // namespace
 
 void Field::Sync() const {
   if (owner_) owner_->SyncForFieldRead();

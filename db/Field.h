@@ -29,6 +29,10 @@ namespace quorvane::db {
 
 class Table;
 
+// The text form of a number as AsString() prints it: whole numbers without a fraction
+// ("3"), other values in the shortest form that reads back exactly ("0.1").
+std::string FormatNumber(double v);
+
 class Field {
  public:
   Field(std::string name, ColumnType type, Table* owner = nullptr)

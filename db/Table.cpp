@@ -1,5 +1,7 @@
 #include "db/Table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -77,14 +79,24 @@ std::optional<Value> ForColumn(const Value& v, ColumnType type) {
   if (IsTextualKind(k) || k == ColumnKind::Unknown) {
     if (v.IsText()) return Value(TrimRight(v.Text()));
     if (v.IsInteger()) return Value(std::to_string(v.Integer()));
-    if (v.IsReal()) {
-      const Value n = NumberValue(v.Real());
-      if (n.IsInteger()) return Value(std::to_string(n.Integer()));
-      return Value(std::to_string(v.Real()));
-    }
+    if (v.IsReal()) return Value(FormatNumber(v.Real()));
   }
   return v;
 }
+
+// Orders names without regard to ASCII letter case, so lookups need no folded copy.
+struct NameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      const int x = std::toupper(static_cast<unsigned char>(a[i]));
+      const int y = std::toupper(static_cast<unsigned char>(b[i]));
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+};
 
 }  // namespace
 
@@ -114,7 +126,7 @@ struct Table::Impl {
   // Bound fields. The objects live as long as the table, so references to them stay
   // good across Close and Open; Open gives each its column's type.
   std::vector<std::unique_ptr<Field>> fields;
-  std::map<std::string, size_t> byName;  // folded name -> index in fields
+  std::map<std::string, size_t, NameLess> byName;  // name, any letter case -> index in fields
   std::vector<ColumnType> columnTypes;   // per field, of the open table
 
   std::string tableSql;                  // quoted table name
@@ -139,14 +151,14 @@ struct Table::Impl {
   std::uint64_t masterMovesSeen = ~0ULL;
 
   size_t FieldIndex(std::string_view name) const {
-    const auto it = byName.find(FoldName(name));
+    const auto it = byName.find(name);
     return it == byName.end() ? SIZE_MAX : it->second;
   }
 
   Field& EnsureField(Table* owner, const std::string& name) {
     if (size_t i = FieldIndex(name); i != SIZE_MAX) return *fields[i];
     fields.push_back(std::make_unique<Field>(name, ColumnType{}, owner));
-    byName[FoldName(name)] = fields.size() - 1;
+    byName[name] = fields.size() - 1;
     return *fields.back();
   }
 
@@ -370,7 +382,7 @@ bool Table::Filtered() const { return impl_->filtered; }
 
 // --- statements -------------------------------------------------------------------
 
-void Table::Sync() {
+bool Table::Sync() {
   Impl& m = *impl_;
   if (m.state == State::Inactive) {
     throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": dataset is not open");
@@ -403,8 +415,10 @@ void Table::Sync() {
       m.masterMovesSeen = mv;
       ResolveEdit();
       First();
+      return true;
     }
   }
+  return false;
 }
 
 void Table::SyncForFieldRead() {
@@ -437,7 +451,7 @@ void Table::Moved() {
 }
 
 void Table::First() {
-  Sync();
+  if (Sync()) return;  // it has just positioned on the first record of the new master
   ResolveEdit();
   Impl& m = *impl_;
   try {

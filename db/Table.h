@@ -104,7 +104,7 @@ class Table {
   friend class Field;
   void NotifyFieldChanged();  // Field writes call this; throws unless in edit state
   void SyncForFieldRead();    // Field reads call this: follow the master first
-  void Sync();                // throws unless open; repositions after a master move
+  bool Sync();                // throws unless open; true when it repositioned after a master move
   void ResolveEdit();         // a move while editing: post when modified, else cancel
   void MasterMoved();         // the master's record changed: settle edits down the chain
   void Moved();               // this table's record changed: tell the details
