@@ -21,6 +21,7 @@
 #include "app/ui/MakeView.h"
 #include "db/DatabaseUri.h"
 #include "db/RunLock.h"
+#include "db/sql/ScriptEngine.h"
 
 namespace fs = std::filesystem;
 using namespace quorvane;
@@ -118,7 +119,10 @@ int main(int argc, char** argv) {
       // Whatever the layer still holds in its grouped transaction is work done before
       // the error: store it, as the run promises.
       try {
-        if (frm.RuzuConnection.IsConnected()) frm.RuzuConnection.CommitWork();
+        if (frm.RuzuConnection.IsConnected()) {
+          report.tryFailures = frm.RuzuConnection.Engine().TryFailureCount();
+          frm.RuzuConnection.CommitWork();
+        }
       } catch (const std::exception& e) {
         stop->message += " (and storing the pending work failed: " + std::string(e.what()) + ")";
       }

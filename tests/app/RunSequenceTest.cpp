@@ -32,8 +32,8 @@ class RecordingView final : public ui::ProgressView {
   std::function<void()> onShow;
 };
 
-struct Run {
-  explicit Run(Fixture& db) {
+struct RunSetup {
+  explicit RunSetup(Fixture& db) {
     env.databasePath = db.Path();
     env.today = *db::ParseIsoDate("2024-03-14");
     env.view = &view;
@@ -46,7 +46,7 @@ struct Run {
 
 TEST(RunSequence, SiteTestsReadSystemAfreshAtEveryCall) {
   Fixture db;
-  Run run(db);
+  RunSetup run(db);
   const SiteIdentifiers& ids = run.env.sites;
   TFrmQuorvane frm(run.env);
   frm.RuzuConnection.SetDatabasePath(db.Path());
@@ -73,7 +73,7 @@ TEST(RunSequence, SiteTestsReadSystemAfreshAtEveryCall) {
 
 TEST(RunSequence, AnEmptyDatabaseRunsEveryPassAndCloses) {
   Fixture db;
-  Run run(db);
+  RunSetup run(db);
   TFrmQuorvane frm(run.env);
   frm.FormActivate();
   EXPECT_TRUE(frm.Closed());
@@ -89,13 +89,14 @@ TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
   Fixture db;
   db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
   db.Insert("Customer", {{"Code", 1}});
-  // Order 1 cannot be counted in feet with no rolls across; order 2 is ordinary.
-  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Printing", true}, {"Unit", "Feet"}, {"Across", 0},
+  // Order 1's feet cannot be shared out with no rolls across; order 2 is ordinary.
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Slitting", true}, {"Unit", "Feet"}, {"Across", 0},
                       {"Quantity", 100.0}, {"Totproduct", 55.0}});
-  db.Insert("Order", {{"Order", 2}, {"Code", 1}, {"Printing", true}, {"Unit", "Feet"}, {"Across", 2},
+  db.Insert("Order", {{"Order", 2}, {"Code", 1}, {"Slitting", true}, {"Unit", "Feet"}, {"Across", 2},
                       {"Quantity", 100.0}, {"Totproduct", 55.0}});
-  db.Insert("OrderRolls", {{"Order", 2}, {"Type", "P"}, {"Roll", 1}, {"Feet", 50.0}, {"Lb", 10.0}});
-  Run run(db);
+  db.Insert("OrderRolls", {{"Order", 1}, {"Type", "S"}, {"Roll", 1}, {"Feet", 50.0}});
+  db.Insert("OrderRolls", {{"Order", 2}, {"Type", "S"}, {"Roll", 1}, {"Feet", 50.0}});
+  RunSetup run(db);
   TFrmQuorvane frm(run.env);
   frm.FormActivate();
 
@@ -114,7 +115,7 @@ TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
 
 TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
   Fixture db;
-  Run run(db);
+  RunSetup run(db);
   db.Insert("System", {{"Serial", run.env.sites.Of(SiteProfile::SiteA1)}});
   db.Insert("Customer", {{"Code", 1}});
   db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Lipat", "CLOSE"}, {"Shipped", 10.0}, {"Quantity", 10.0}});
@@ -131,7 +132,7 @@ TEST(RunSequence, AnErrorOutsideTheGuardStopsTheRunWithTheConnectionOpen) {
   Fixture db;
   db.Exec("DROP TABLE \"OrdLam\"");
   db.Insert("Order", {{"Order", 1}, {"Totproduct", 7.0}});
-  Run run(db);
+  RunSetup run(db);
   TFrmQuorvane frm(run.env);
   EXPECT_THROW(frm.FormActivate(), db::DatabaseError);
   EXPECT_FALSE(frm.Closed());
@@ -146,7 +147,7 @@ TEST(RunSequence, AnActivationDuringTheRunIsIgnored) {
   db.Insert("Customer", {{"Code", 1}});
   db.Insert("Order", {{"Order", 1}, {"Code", 1}});
   db.Insert("Order", {{"Order", 2}, {"Code", 1}});
-  Run run(db);
+  RunSetup run(db);
   TFrmQuorvane frm(run.env);
   int nested = 0;
   run.view.onShow = [&] {
