@@ -41,9 +41,21 @@ std::string Reason(std::exception_ptr error) {
   }
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Measures a pass into its stats, also when an error ends the pass early, so that the
+// summary of a stopped run shows how long the failing pass ran.
+class PassTimer {
+ public:
+  explicit PassTimer(PassStats& stats) : stats_(stats), start_(std::chrono::steady_clock::now()) {}
+  ~PassTimer() {
+    stats_.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  PassTimer(const PassTimer&) = delete;
+  PassTimer& operator=(const PassTimer&) = delete;
+
+ private:
+  PassStats& stats_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 // Customers of PASS listed as failed, each counted once (one customer may have more
 // than one figure that could not be computed: "customer 77 (StockOrders)").
@@ -142,19 +154,21 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   {
     position_ = RunPosition{kCustomersPass, "", ""};
     env_.view->PassStarted(kCustomersPass);
-    const auto start = std::chrono::steady_clock::now();
-    CustIntNew();
     PassStats& stats = env_.report->Pass(kCustomersPass);
-    stats.seconds = SecondsSince(start);
+    {
+      PassTimer timer(stats);
+      CustIntNew();
+    }
     stats.done = std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
   }
   {
     position_ = RunPosition{kRawPass, "", ""};
     env_.view->PassStarted(kRawPass);
-    const auto start = std::chrono::steady_clock::now();
-    RawIntNew();
     PassStats& stats = env_.report->Pass(kRawPass);
-    stats.seconds = SecondsSince(start);
+    {
+      PassTimer timer(stats);
+      RawIntNew();
+    }
     stats.done = std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
   }
 
@@ -169,8 +183,8 @@ void TFrmQuorvane::BtnRunIntNewClick() {
 void TFrmQuorvane::WalkOrders() {
   position_ = RunPosition{kOrdersPass, "", ""};
   env_.view->PassStarted(kOrdersPass);
-  const auto start = std::chrono::steady_clock::now();
   PassStats& stats = env_.report->Pass(kOrdersPass);
+  PassTimer timer(stats);
 
   RunPrePassScripts();
 
@@ -202,7 +216,6 @@ void TFrmQuorvane::WalkOrders() {
     ProcessMessages();
   }
   position_.record.clear();
-  stats.seconds = SecondsSince(start);
 }
 
 std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {

@@ -147,5 +147,35 @@ TEST_F(RunOnSample, OrderFiguresHangTogether) {
             "");
 }
 
+TEST(StoppedRun, ReportsWhereItStoppedAndKeepsEarlierWork) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "broken.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", database}, dir.Path()).code, 0);
+  {
+    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadWrite);
+    db.Exec(R"(INSERT INTO "System" ("Serial") VALUES ('ORDINARY');
+               INSERT INTO "Customer" ("Code") VALUES (1);
+               INSERT INTO "Order" ("Order", "Code", "Totproduct", "Quantity") VALUES (5, 1, 55, 10);
+               INSERT INTO "Raw" ("Desc", "Inactive") VALUES ('FILM', 0);
+               DROP TABLE "RawPlant";)");
+  }
+  const ProcessResult r = RunProgram({kQuorvane, "--database", database, "--today", "2024-03-14", "--report",
+                                      (dir.Path() / "r.json").string()}, dir.Path());
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pass:      raw materials"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("RawPlant"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stays stored"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Result: stopped on an error"), std::string::npos) << r.out;
+  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_EQ(report["error"]["pass"], "raw materials");
+
+  // The order pass ran before the error: its figures are in the file.
+  db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+  EXPECT_EQ(Dump(db, R"(SELECT "Totproduct" FROM "Order")"), "0.0|\n");
+  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+}
+
 }  // namespace
 }  // namespace quorvane::testing
