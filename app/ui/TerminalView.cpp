@@ -76,9 +76,11 @@ void TerminalView::Finish() {
   if (finished_) return;
   finished_ = true;
   busy_ = false;
+  // The bar has served its purpose (the last pass leaves it at 0 anyway): clear the
+  // line so that the summary starts on a clean terminal.
   if (drawnOnce_) {
-    Draw();
-    std::fputs("\n", out_);
+    std::fputs("\r", out_);
+    std::fputs(kClearToEnd, out_);
     std::fflush(out_);
   }
 }

@@ -5,7 +5,8 @@
 // by "%", the current pass beside it, and a busy mark while the run waits on the
 // database. Redraws are limited to about 20 a second so that a walk over hundreds of
 // thousands of orders does not spend its time writing to the terminal; a change of
-// pass or of busy state is always drawn. Beep rings the terminal bell.
+// pass or of busy state is always drawn. Beep rings the terminal bell; Finish clears
+// the line for the summary.
 #pragma once
 
 #include <chrono>

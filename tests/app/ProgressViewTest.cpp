@@ -88,7 +88,7 @@ TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
   std::fclose(sink);
   EXPECT_NE(written.find('\a'), std::string::npos);
   EXPECT_NE(written.find("100%  customers"), std::string::npos);
-  EXPECT_EQ(written.back(), '\n');
+  EXPECT_TRUE(written.ends_with("\r\x1b[K")) << "the line is cleared at the end";
 }
 
 TEST(PlainView, OneLinePerPassAndAFinalLine) {
