@@ -16,10 +16,13 @@ namespace {
 constexpr const char* kOpenOrders = "OpenOrders";
 constexpr const char* kStockOrders = "StockOrders";
 
+// Loads the fixed lines of a per-customer script with CODE's selection line; the fixed
+// lines are shared, only the selection line is made for the customer.
 template <size_t N>
-void LoadLines(db::Query& query, const std::array<std::string, N>& lines) {
+void LoadScript(db::Query& query, const std::array<std::string, N>& fixedLines, std::int64_t code) {
   query.Clear();
-  for (const auto& line : lines) query.Add(line);
+  for (size_t i = 0; i < N; ++i)
+    query.Add(i == kSelectionLineIndex ? SelectionLine(code) : fixedLines[i]);
 }
 
 }  // namespace
@@ -52,7 +55,7 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
     // The identifier is read again for every customer.
     const std::string id = InstallationId();
     if (env_.sites.Is(SiteProfile::SiteA1, id)) {
-      LoadLines(QryUpdOpenOrd, SiteA1OpenOrderLines(code));
+      LoadScript(QryUpdOpenOrd, SiteA1OpenOrderTemplate(), code);
       if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders))
         PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
     } else if (env_.sites.Is(SiteProfile::SiteB, id)) {
@@ -67,7 +70,7 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
     }
 
     QryUpdOpenStock.Close();
-    LoadLines(QryUpdOpenStock, StockValueLines(code));
+    LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
     if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
       PostCustomerFigure(QryUpdOpenStock, kStockOrders);
   }
