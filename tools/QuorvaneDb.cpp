@@ -128,13 +128,11 @@ int Sample(const std::string& uriText, std::int64_t orders, std::uint64_t seed) 
 
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
 int Sql(const std::string& uriText, const std::string& file) {
-  using namespace quorvane;         // wherever the console declares RunSqlConsole
-  using namespace quorvane::tools;  // NOLINT
   const std::string path = ExistingDatabase(uriText);
-  if (file.empty() || file == "-") return RunSqlConsole(path, std::cin, std::cout, std::cerr);
+  if (file.empty() || file == "-") return quorvane::RunSqlConsole(path, std::cin, std::cout, std::cerr);
   std::ifstream script(file);
   if (!script) throw UsageError{"cannot read " + file};
-  return RunSqlConsole(path, script, std::cout, std::cerr);
+  return quorvane::RunSqlConsole(path, script, std::cout, std::cerr);
 }
 #endif
 
@@ -173,8 +171,9 @@ int main(int argc, char** argv) {
   std::string file;
   CLI::App* sql = nullptr;
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
-  sql = app.add_subcommand("sql", "Run a script in the run's SQL dialect against an existing database, "
-                                  "printing the rows of each SELECT.");
+  sql = app.add_subcommand("sql", "Run a script in the run's SQL dialect against an existing database "
+                                  "(never creates one), with no transaction around it, and print the result "
+                                  "of its last SELECT.");
   sql->add_option("URI", uri, "the database")->required();
   sql->add_option("FILE", file, "the script (default: standard input)");
 #endif

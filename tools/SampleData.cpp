@@ -345,14 +345,22 @@ class Generator {
     for (int i = 0; i < count; ++i) {
       CustomerInfo c;
       c.code = kFirstCustomer + i;
-      c.name = fmt::format("{} {} {}", r_.Pick(kNameWords), r_.Pick(kTrades), r_.Pick(kSuffixes));
+      // Draws are made one statement at a time: the order in which a call's arguments
+      // are evaluated is up to the compiler, and the data must not depend on it.
+      const std::string& word = r_.Pick(kNameWords);
+      const std::string& trade = r_.Pick(kTrades);
+      c.name = fmt::format("{} {} {}", word, trade, r_.Pick(kSuffixes));
+      const int houseNumber = r_.Int(1, 9999);
+      const std::string street = fmt::format("{} {} St", houseNumber, r_.Pick(kNameWords));
+      const int area = r_.Int(201, 989);
+      const std::string phone = fmt::format("({:03}) 555-{:04}", area, r_.Int(0, 9999));
       c.city = &r_.Pick(kCities);
       c.zip = fmt::format("{:05}", r_.Int(1000, 99950));
       auto staleMoney = [&] { return OrNull(r_, 0.3, Value(Cents(r_.Real(-500, 40000)))); };
       customer_->Add(
-          {Value(c.code), Value(c.name), Value(fmt::format("{} {} St", r_.Int(1, 9999), r_.Pick(kNameWords))),
+          {Value(c.code), Value(c.name), Value(street),
            Value(c.city->city), Value(c.city->state), Value(c.zip),
-           Value(fmt::format("({:03}) 555-{:04}", r_.Int(201, 989), r_.Int(0, 9999))), Value("Purchasing"),
+           Value(phone), Value("Purchasing"),
            Value(r_.Pick(kSalesmen)), Value(r_.Pick(kTerms)), Value(r_.Pick(std::array<int, 3>{30, 45, 60})),
            Value(Cents(r_.Int(5, 200) * 1000.0)), Flag(r_, 0.04, 0.5), DateValue(DaysBack(400, 4000)),
            r_.Chance(0.6) ? Value() : DateValue(DaysBack(100, 1200)), staleMoney(), staleMoney(), staleMoney(),
@@ -517,7 +525,10 @@ class Generator {
     const std::size_t ty = r_.Weighted({38, 28, 10, 5, 4, 3, 1, 7, 4});
     o.typeOfOrder = types[ty];
     o.plant = r_.Chance(0.03) ? nullptr : PickPlant().code;
-    o.desc = fmt::format("{}X{} {} {}", r_.Int(4, 30), r_.Int(4, 40), r_.Pick(kColours), r_.Pick(kProducts));
+    const int bagWidth = r_.Int(4, 30);
+    const int bagLength = r_.Int(4, 40);
+    const std::string& colour = r_.Pick(kColours);
+    o.desc = fmt::format("{}X{} {} {}", bagWidth, bagLength, colour, r_.Pick(kProducts));
 
     const char* crimped = nullptr;
     if (has("C")) crimped = r_.Chance(0.7) ? "YES" : "yes";
@@ -687,12 +698,19 @@ class Generator {
         btran_->Add({Value(static_cast<double>(bol)), DateValue(shipDate), Value(static_cast<double>(o.number)),
                      Value(item), Value(o.desc), qtyV, release ? Value(release) : Value(), Flag(r_, 0.07, 0.3),
                      Flag(r_, 0.06, 0.3), Flag(r_, 0.03, 0.45), Value(o.unit),
-                     r_.Chance(0.3) ? Value() : Value(fmt::format("{}X{}X{}", r_.Int(8, 24), r_.Int(8, 24), r_.Int(6, 18))),
+                     CartonSize(),
                      Value(fmt::format("PO{}", r_.Int(10000, 99999))), Value(fmt::format("IT-{:05}", r_.Int(1, 30000))),
                      Value(Tenths(r_.Real(10, 2000)))});
       }
       if (shipped && r_.Chance(0.85)) WriteInvoice(o, bol, shipDate, shippedQty, firstRelease);
     }
+  }
+
+  Value CartonSize() {
+    if (r_.Chance(0.3)) return Value();
+    const int a = r_.Int(8, 24);
+    const int b = r_.Int(8, 24);
+    return Value(fmt::format("{}X{}X{}", a, b, r_.Int(6, 18)));
   }
 
   void WriteInvoice(const OrderInfo& o, int bol, Date shipDate, double quantity, int release) {

@@ -33,6 +33,9 @@ const std::vector<Damage> kDamages = {
 
 std::vector<std::string> Check(testing::Fixture& db) { return CheckAgainstSchema(db.Db()); }
 
+// The full schema, created in one transaction (one sync instead of one per statement).
+std::string Schema() { return "BEGIN;\n" + testing::Fixture::SchemaText() + "\nCOMMIT;"; }
+
 bool Reports(const std::vector<std::string>& problems, const std::string& start) {
   for (const auto& p : problems)
     if (p.rfind(start, 0) == 0) return true;
@@ -40,14 +43,14 @@ bool Reports(const std::vector<std::string>& problems, const std::string& start)
 }
 
 TEST(SchemaCheck, FreshDatabasePasses) {
-  testing::Fixture db;
+  testing::Fixture db(Schema());
   EXPECT_EQ(Check(db), std::vector<std::string>{});
 }
 
 TEST(SchemaCheck, EachDamageIsReportedAlone) {
   for (const auto& d : kDamages) {
     SCOPED_TRACE(d.name);
-    testing::Fixture db;
+    testing::Fixture db(Schema());
     db.Exec(d.sql);
     const auto problems = Check(db);
     EXPECT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
@@ -56,7 +59,7 @@ TEST(SchemaCheck, EachDamageIsReportedAlone) {
 }
 
 TEST(SchemaCheck, AllDamagesAreReportedTogether) {
-  testing::Fixture db;
+  testing::Fixture db(Schema());
   for (const auto& d : kDamages) db.Exec(d.sql);
   const auto problems = Check(db);
   EXPECT_EQ(problems.size(), kDamages.size()) << ::testing::PrintToString(problems);
@@ -74,7 +77,7 @@ TEST(SchemaCheck, AcceptsWhatAnotherProgramMayDoDifferently) {
   };
   for (const auto& [name, sql] : variants) {
     SCOPED_TRACE(name);
-    testing::Fixture db;
+    testing::Fixture db(Schema());
     db.Exec(sql);
     EXPECT_EQ(Check(db), std::vector<std::string>{});
   }
