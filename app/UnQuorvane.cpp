@@ -42,18 +42,24 @@ std::string Reason(std::exception_ptr error) {
 }
 
 // Measures a pass into its stats, also when an error ends the pass early, so that the
-// summary of a stopped run shows how long the failing pass ran.
+// summary of a stopped run shows how long the failing pass ran. The stats are looked up
+// by name at the end: the passes may add entries to the report meanwhile, which moves
+// them.
 class PassTimer {
  public:
-  explicit PassTimer(PassStats& stats) : stats_(stats), start_(std::chrono::steady_clock::now()) {}
+  PassTimer(RunReport& report, std::string pass)
+      : report_(report), pass_(std::move(pass)), start_(std::chrono::steady_clock::now()) {
+    report_.Pass(pass_);
+  }
   ~PassTimer() {
-    stats_.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    report_.Pass(pass_).seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
   PassTimer(const PassTimer&) = delete;
   PassTimer& operator=(const PassTimer&) = delete;
 
  private:
-  PassStats& stats_;
+  RunReport& report_;
+  std::string pass_;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -154,22 +160,22 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   {
     position_ = RunPosition{kCustomersPass, "", ""};
     env_.view->PassStarted(kCustomersPass);
-    PassStats& stats = env_.report->Pass(kCustomersPass);
     {
-      PassTimer timer(stats);
+      PassTimer timer(*env_.report, kCustomersPass);
       CustIntNew();
     }
-    stats.done = std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
+    env_.report->Pass(kCustomersPass).done =
+        std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
   }
   {
     position_ = RunPosition{kRawPass, "", ""};
     env_.view->PassStarted(kRawPass);
-    PassStats& stats = env_.report->Pass(kRawPass);
     {
-      PassTimer timer(stats);
+      PassTimer timer(*env_.report, kRawPass);
       RawIntNew();
     }
-    stats.done = std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
+    env_.report->Pass(kRawPass).done =
+        std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
   }
 
   position_ = RunPosition{"", "disconnect", ""};
@@ -183,8 +189,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
 void TFrmQuorvane::WalkOrders() {
   position_ = RunPosition{kOrdersPass, "", ""};
   env_.view->PassStarted(kOrdersPass);
-  PassStats& stats = env_.report->Pass(kOrdersPass);
-  PassTimer timer(stats);
+  PassTimer timer(*env_.report, kOrdersPass);
 
   RunPrePassScripts();
 
@@ -205,12 +210,12 @@ void TFrmQuorvane::WalkOrders() {
         TblOrder.Edit();
         bar.StepBy(1);
         ProcessCurrentOrder();
-        ++stats.done;
+        ++env_.report->Pass(kOrdersPass).done;
       } catch (...) {
         env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
       }
     } else {
-      ++stats.skipped;
+      ++env_.report->Pass(kOrdersPass).skipped;
     }
     TblOrder.Next();
     ProcessMessages();
@@ -219,9 +224,14 @@ void TFrmQuorvane::WalkOrders() {
 }
 
 std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {
-  // The count only feeds the summary; a table the pass left closed counts nothing.
+  // The count only feeds the summary: a table the pass left closed, or one that cannot
+  // be counted, counts nothing rather than stopping a run that has done its work.
   if (!table.Active()) return 0;
-  return table.RecordCount();
+  try {
+    return table.RecordCount();
+  } catch (const db::DatabaseError&) {
+    return 0;
+  }
 }
 
 std::string TFrmQuorvane::InstallationId() { return SystemText(TblSys, "Serial"); }
