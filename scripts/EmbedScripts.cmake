@@ -1,4 +1,6 @@
-# Writes OUTPUT: a C++ source defining quorvane::db::StoredScript() over FILES.
+# Writes OUTPUT: a C++ source defining quorvane::db::StoredScript() over FILES
+# (paths separated by "|" or ";").
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated from scripts/*.sql; do not edit.\n#include \"db/StoredScripts.h\"\n\n")
 string(APPEND body "#include <array>\n#include <utility>\n\nnamespace quorvane::db {\nnamespace {\n")
 string(APPEND body "constexpr std::pair<std::string_view, std::string_view> kScripts[] = {\n")
