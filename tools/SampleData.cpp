@@ -508,7 +508,7 @@ class Generator {
         amtPerCart = OrNull(r_, 0.5, Value(static_cast<double>(r_.Int(1, 10) * 50)));
       } else {
         bagRoll = r_.Chance(0.5) ? Value(0.0) : Value();
-        amtPerCart = r_.Chance(0.15) ? Value(0.0) : Value(static_cast<double>(r_.Int(1, 20) * 50));
+        amtPerCart = r_.Chance(0.02) ? Value(0.0) : Value(static_cast<double>(r_.Int(1, 20) * 50));
       }
     } else if (r_.Chance(0.1)) {
       amtPerCart = Value(0.0);
