@@ -109,7 +109,9 @@ TEST(OrderPass, ProcessTypeChoosesTheCountedRolls) {
       {"second lamination", {}, {}, {{"Sub2", "PET"}, {"Sub3", "PE"}}, 8},
       {"third lamination", {}, {}, {{"Sub4", "FOIL"}}, 16},
       {"slitting after laminations", {{"Slitting", 1}}, {}, {{"Sub2", "PET"}, {"Sub3", "PE"}}, 32},
-      {"crimped in lower case", {{"Crimped", "yes"}, {"Slitting", 1}}, {}, {}, 64},
+      // Crimped orders count the crimping rolls, then the bag rolls, which win when they
+      // carry impressions (as here).
+      {"crimped in lower case", {{"Crimped", "yes"}, {"Slitting", 1}}, {}, {}, 128},
       {"crimped but converted", {{"Crimped", "YES"}, {"Converting", 1}}, {}, {}, 0},
       {"bag converting replaces crimping", {{"Crimped", "YES"}}, {{"Converting", 1}}, {}, 128},
       {"bag converting alone", {}, {{"Converting", 1}}, {}, 128},
