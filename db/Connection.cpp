@@ -15,6 +15,8 @@ namespace quorvane::db {
 namespace {
 // A killed run may lose at most this much recomputed work (design: one second).
 constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
+// SQLite page cache per connection, in KiB.
+constexpr int kCacheKibibytes = 16 * 1024;
 }  // namespace
 
 struct Connection::Impl {
@@ -60,6 +62,10 @@ void Connection::Connect() {
   } catch (const DatabaseError&) {
   }
   db->Exec("PRAGMA synchronous=NORMAL");
+  // A page cache of fixed size: the walks re-read index and table pages of the
+  // current order's neighbourhood, and going to the kernel for each costs more than
+  // the reads themselves. Memory stays bounded whatever the table sizes.
+  db->Exec("PRAGMA cache_size=" + std::to_string(-kCacheKibibytes));
   impl_->catalog = std::make_unique<Catalog>(*db);
   impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog);
   impl_->engine->SetWriteHooks([this] { BeginWork(); }, [this] { MaybeCommit(); });

@@ -135,7 +135,12 @@ void Query::Open() {
   if (m.active) return;
   try {
     sql::ScriptOutcome outcome = m.conn.Engine().Execute(Text());
-    if (!outcome.lastSelect) throw DatabaseError(component_ + ": the script returns no result set", 0, Text());
+    if (!outcome.lastSelect) {
+      // Usually the SELECT failed inside a TRY block: say why.
+      std::string why;
+      if (!outcome.tryErrors.empty()) why = " (a statement failed inside TRY: " + outcome.tryErrors.back() + ")";
+      throw DatabaseError(component_ + ": the script returns no result set" + why, 0, Text());
+    }
     sql::ResultSet result = std::move(*outcome.lastSelect);
 
     // Bind the declared fields by name, checking their kinds.
