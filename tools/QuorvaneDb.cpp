@@ -106,11 +106,8 @@ class ProgressPrinter {
   int lastTenth_ = -1;
 };
 
-int Sample(const std::string& uriText, std::int64_t orders, std::uint64_t seed) {
+int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& options) {
   const std::string path = SqlitePath(uriText);
-  quorvane::tools::SampleOptions options;
-  options.orders = orders;
-  options.seed = seed;
   ProgressPrinter printer;
   const auto start = std::chrono::steady_clock::now();
   const auto summary = quorvane::tools::CreateSampleDatabase(
@@ -119,7 +116,7 @@ int Sample(const std::string& uriText, std::int64_t orders, std::uint64_t seed) 
       });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << fmt::format("created {} with sample data (seed {}), dated around {}: run it with --today {}\n",
-                           path, seed, summary.baseDate.ToIso(), summary.baseDate.ToIso());
+                           path, options.seed, summary.baseDate.ToIso(), summary.baseDate.ToIso());
   for (const auto& [table, rows] : summary.rows) std::cout << fmt::format("  {:<12} {:>10} rows\n", table, rows);
   std::cout << fmt::format("{:.1f} s, {:.1f} MB\n", seconds,
                            static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0));
@@ -157,16 +154,19 @@ int main(int argc, char** argv) {
                "Exit 1 when anything is missing.");
   check->add_option("URI", uri, "the database to check")->required();
 
-  std::int64_t orders = 2000;
-  std::uint64_t seed = 1;
+  quorvane::tools::SampleOptions sampleOptions;
   auto* sample = app.add_subcommand(
       "sample", "Create a new database (refusing an existing file) and fill it with realistic sample data: "
                 "about 20 order rolls per order, with customers, shipments, invoices, cash, purchasing and raw "
                 "materials to match. The same seed gives the same data; dates lie around a base date derived "
                 "from the seed, which is printed at the end. Progress goes to stderr.");
   sample->add_option("URI", uri, "the database to create")->required();
-  sample->add_option("--orders", orders, "number of orders (default 2000)")->check(CLI::Range(0, 5000000));
-  sample->add_option("--seed", seed, "random seed (default 1)");
+  sample->add_option("--orders", sampleOptions.orders, "number of orders (default 2000)")
+      ->check(CLI::Range(0, 5000000));
+  sample->add_option("--seed", sampleOptions.seed, "random seed (default 1)");
+  sample->add_option("--serial", sampleOptions.serial,
+                     "installation identifier stored in System.Serial, which selects the site profile "
+                     "(default " + sampleOptions.serial + ", which matches no site profile)");
 
   std::string file;
   CLI::App* sql = nullptr;
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   try {
     if (create->parsed()) return Create(uri);
     if (check->parsed()) return Check(uri);
-    if (sample->parsed()) return Sample(uri, orders, seed);
+    if (sample->parsed()) return Sample(uri, sampleOptions);
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
     if (sql && sql->parsed()) return Sql(uri, file);
 #endif
