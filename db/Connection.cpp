@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -53,6 +55,11 @@ void Connection::Connect() {
     throw DatabaseError("database not found: " + impl_->path);
   }
   auto db = std::make_unique<SqliteDatabase>(impl_->path, SqliteDatabase::Mode::ReadWrite);
+  // SQLite falls back to reading when the file cannot be written; the run would then
+  // fail at its first write, half-way. Refuse at once instead.
+  if (sqlite3_db_readonly(db->Handle(), "main") == 1) {
+    throw DatabaseError("database is read-only: " + impl_->path);
+  }
   // WAL with synchronous=NORMAL: commits are cheap (no fsync per commit) and the file
   // stays consistent after a kill or power loss; at most the last commits are lost,
   // which grouped writes allow anyway. A database that cannot switch (read-only

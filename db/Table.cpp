@@ -314,6 +314,9 @@ void Table::Open() {
         throw DatabaseError(who + ": a master link on " + Joined(def_.masterFields, ", ") +
                             " needs an index with as many leading columns");
       m.linked = def_.masterFields.size();
+      // The master must bind the fields of the link (it names them in its error).
+      if (m.master->Active())
+        for (const auto& f : def_.masterFields) (void)m.master->FieldByName(f);
     }
 
     m.tableSql = QuoteName(info->name);

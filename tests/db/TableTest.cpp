@@ -250,3 +250,25 @@ TEST(TableWalk, DisconnectPostsAndCloses) {
 
 }  // namespace
 }  // namespace quorvane::db
+
+namespace quorvane::db {
+namespace {
+
+TEST(TableOpen, MasterMustBindTheLinkFields) {
+  testing::LayerDb d;
+  Table order(d.conn, testing::Def("TblOrder", "Order", "", {"Order"}, {}, {"Order", "Code"}));
+  Table lines(d.conn, testing::Def("bltran", "Btran", "", {"ORDER"}, {"OrderNo"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  std::string message;
+  try {
+    lines.Open();
+  } catch (const DatabaseError& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("OrderNo"), std::string::npos) << message;
+  EXPECT_FALSE(lines.Active());
+}
+
+}  // namespace
+}  // namespace quorvane::db
