@@ -962,3 +962,6 @@ CREATE INDEX "OrdLam_by_Sub2" ON "OrdLam" ("Sub2");
 CREATE INDEX "OrdLam_by_Sub3" ON "OrdLam" ("Sub3");
 CREATE INDEX "OrdLam_by_Sub4" ON "OrdLam" ("Sub4");
 CREATE INDEX "PoHead_by_Order" ON "PoHead" ("Order");
+-- The stock positions sum the counted stock rolls of each raw material (and plant)
+-- from this index alone, without reading the roll rows.
+CREATE INDEX "OrderRolls_by_RawDesc_Type_Plant" ON "OrderRolls" ("RawDesc", "Type", "Plant", "Lock", "Date", "LbsAvailable", "Order", "Cost");
