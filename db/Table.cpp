@@ -608,12 +608,11 @@ void Table::Post() {
     st.Reset();
     if (m.conn.Database().Changes() == 0)
       throw DatabaseError(who + ": the record being edited no longer exists in '" + def_.table + "'");
-    // Read the row back: it now holds our columns and whatever other writers stored
-    // in the columns we did not touch.
-    SqliteStatement& rl = m.Prepared(m.reload, m.selectSql + "rowid = ?1");
-    rl.Bind(1, Value(m.rowid));
-    if (rl.Step()) m.LoadRow(rl);
-    rl.Reset();
+    // The record now shows what it stored; columns other writers changed meanwhile
+    // are stored as they left them (they were not written) and show once the cursor
+    // comes back to the row. Reading the wide row back here would double the cost of
+    // every post of the walks.
+    for (size_t i : changed) m.fields[i]->ClearModified();
     for (size_t i : changed)
       for (Table* d : m.details)
         for (const auto& mf : d->def_.masterFields) keyChanged = keyChanged || NamesEqual(mf, m.fields[i]->FieldName());

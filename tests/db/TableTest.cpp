@@ -115,8 +115,10 @@ TEST_F(Shipments, PostWritesOnlyTheColumnsThatChanged) {
   const auto row = d.fx.Rows("SELECT \"Shipped\", \"Billed\" FROM \"Order\" WHERE \"Order\" = 1");
   EXPECT_EQ(row[0][0].Real(), 5.0);
   EXPECT_EQ(row[0][1].Real(), 77.0);
-  // After the post the record shows the stored row, the other writer's figure included.
+  // Back on the row, the record shows the other writer's figure too.
+  order.First();
   EXPECT_EQ(order.FieldByName("Billed").AsFloat(), 77.0);
+  EXPECT_EQ(order.FieldByName("Shipped").AsFloat(), 5.0);
 }
 
 TEST_F(Shipments, UnchangedEditWritesNothing) {
