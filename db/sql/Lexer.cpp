@@ -10,13 +10,13 @@ namespace quorvane::db::sql {
 namespace {
 
 bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' ||
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 bool IsIdentPart(char c) {
-  return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '#';
+  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
 }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
  public:
@@ -24,6 +24,7 @@ class Scanner {
 
   std::vector<Token> Run() {
     std::vector<Token> out;
+    out.reserve(s_.size() / 3 + 4);
     for (;;) {
       SkipBlanksAndComments();
       Token t;
@@ -195,7 +196,7 @@ std::vector<Token> Tokenize(std::string_view source) { return Scanner(source).Ru
 
 std::string ShapeKey(const std::vector<Token>& tokens) {
   std::string key;
-  key.reserve(tokens.size() * 6);
+  key.reserve(tokens.empty() ? 0 : tokens.back().end + tokens.size() * 2);
   for (const Token& t : tokens) {
     switch (t.kind) {
       case TokenKind::String: key += "\x01S"; break;

@@ -66,6 +66,15 @@ std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
   return c;
 }
 
+std::string QuoteName(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 Value LiteralValue(const Token& t) {
   if (t.kind == TokenKind::String) return Value(t.text);
   if (t.kind == TokenKind::Integer) {
@@ -87,7 +96,7 @@ struct ScriptEngine::Impl {
 
   struct TextEntry {
     std::shared_ptr<CompiledScript> script;
-    std::vector<Token> tokens;
+    std::shared_ptr<const std::vector<Token>> tokens;
   };
   std::unordered_map<std::string, TextEntry> texts;
   std::unordered_map<std::string, std::shared_ptr<CompiledScript>> shapes;
@@ -108,12 +117,12 @@ struct ScriptEngine::Impl {
   const TextEntry& Lookup(std::string_view text) {
     if (auto it = texts.find(std::string(text)); it != texts.end()) return it->second;
     TextEntry entry;
-    entry.tokens = Tokenize(text);
-    const std::string shape = ShapeKey(entry.tokens);
+    entry.tokens = std::make_shared<const std::vector<Token>>(Tokenize(text));
+    const std::string shape = ShapeKey(*entry.tokens);
     if (auto it = shapes.find(shape); it != shapes.end()) {
       entry.script = it->second;
     } else {
-      entry.script = Compile(entry.tokens);
+      entry.script = Compile(*entry.tokens);
       if (shapes.size() >= kMaxCachedShapes) shapes.clear();
       shapes.emplace(shape, entry.script);
     }
@@ -244,6 +253,9 @@ struct ScriptEngine::Impl {
     CompiledStatement& c = Translate(s, run);
     const Translation& t = *c.translation;
     if (t.writes && beforeWrite) beforeWrite();
+    for (const auto& [table, column] : t.lookupIndexes)
+      db.Exec("CREATE INDEX IF NOT EXISTS temp." + QuoteName(table + "__" + column) + " ON " + QuoteName(table) + " (" +
+              QuoteName(column) + ")");
     const std::size_t n = t.statements.size();
     ResultSet result;
     if (n > 1) db.Exec("SAVEPOINT qv_statement");
@@ -300,12 +312,12 @@ struct ScriptEngine::Impl {
     const TextEntry& entry = Lookup(text);
     // Hold the script and the tokens: a statement may clear the caches.
     std::shared_ptr<CompiledScript> script = entry.script;
-    std::vector<Token> tokens = entry.tokens;
+    std::shared_ptr<const std::vector<Token>> tokens = entry.tokens;
     Run run;
     run.source = text;
-    run.tokens = &tokens;
+    run.tokens = tokens.get();
     run.script = script.get();
-    for (const Token& t : tokens)
+    for (const Token& t : *tokens)
       if (t.IsLiteral()) run.literals.push_back(&t);
     RunBlock(script->script.statements, run);
     return std::move(run.outcome);

@@ -371,6 +371,7 @@ class SqlitePrinter final : public BackendPrinter {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
         std::string sql = "(" + E(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
         if (e.select) {
+          NoteLookups(*e.select);
           sql += SelectText(*e.select, nullptr);
         } else {
           for (std::size_t i = 1; i < e.args.size(); ++i)
@@ -393,11 +394,44 @@ class SqlitePrinter final : public BackendPrinter {
                  Literal(pattern, ParamConversion::Glob) + ")";
         return std::string(e.negated ? "(NOT " : "(") + "qv_like(" + E(*e.args[0]) + ", " + E(pattern) + "))";
       }
-      case ExprKind::Subquery: return "(" + SelectText(*e.select, nullptr) + ")";
+      case ExprKind::Subquery:
+        NoteLookups(*e.select);
+        return "(" + SelectText(*e.select, nullptr) + ")";
       case ExprKind::Exists:
+        NoteLookups(*e.select);
         return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + SelectText(*e.select, nullptr) + "))";
     }
     return "NULL";
+  }
+
+  // Records the temporary-table columns that SEL's WHERE compares for equality with a
+  // value from outside that table (a correlated key).
+  void NoteLookups(const Select& sel) {
+    for (const SelectCore& c : sel.cores) {
+      if (!c.where) continue;
+      std::vector<const Expr*> conjuncts{c.where.get()};
+      for (std::size_t i = 0; i < conjuncts.size(); ++i) {
+        const Expr* x = conjuncts[i];
+        if (x->kind == ExprKind::Binary && x->op == "AND") {
+          conjuncts.push_back(x->args[0].get());
+          conjuncts.push_back(x->args[1].get());
+          continue;
+        }
+        if (x->kind != ExprKind::Binary || x->op != "=") continue;
+        for (int side = 0; side < 2; ++side) {
+          const Expr& key = *x->args[static_cast<std::size_t>(side)];
+          const Expr& other = *x->args[static_cast<std::size_t>(1 - side)];
+          if (key.kind != ExprKind::Column || key.ref != RefKind::Column) continue;
+          if (other.kind == ExprKind::Column && other.ref == RefKind::Column && NamesEqual(other.refTable, key.refTable))
+            continue;
+          for (const TableRef& t : c.from) {
+            if (t.derived || !IsTempName(t.name)) continue;
+            if (!NamesEqual(t.alias.empty() ? t.name : t.alias, key.refTable)) continue;
+            tr_->lookupIndexes.emplace_back(t.name, key.refColumn);
+          }
+        }
+      }
+    }
   }
 
   std::string Binary(const Expr& e) {

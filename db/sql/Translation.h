@@ -43,6 +43,10 @@ struct Translation {
   std::string schemaTable;    // the table it creates or drops
   bool textSpecific = false;  // a literal was printed into the text: do not reuse by shape
   std::vector<NamedType> outputs;
+  // Columns of temporary tables that correlated subqueries look rows up by; the
+  // interpreter indexes them before running, so that an UPDATE setting every row from
+  // (SELECT .. FROM #t A WHERE outer.key = A.key) does not scan #t once per row.
+  std::vector<std::pair<std::string, std::string>> lookupIndexes;  // table, column
   Resolution resolution;
 };
 
