@@ -63,6 +63,7 @@ void TFrmQuorvane::RawIntNew() {
 
   position_.step = "TblSysOptions";
   TblSysOptions.Open();
+  TblSysOptions.First();
   if (TblSysOptions.FieldByName("Plant").AsBoolean()) RunRawScript(QryGetValuePlant);
 
   // The need figures of every active raw material, each computed by its own run of
