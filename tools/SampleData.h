@@ -1,13 +1,9 @@
 // SampleData: fills a new database with realistic, deterministic order-processing data.
 //
-// The same options give the same rows, value for value: all randomness comes from one
-// seeded generator of our own (no std distributions, whose results differ between
-// library versions), and dates are counted from a base date derived from the seed, not
-// from the clock. The data covers everything the integrity run reads: customers, orders
-// of every production process with their extension and lamination rows, production and
-// stock rolls (about 20 per order), bills of lading, invoices, cash receipts with open
-// credits, schedule releases, purchase orders with receipts, production transactions,
-// raw materials, plants and the system rows, with the nulls and odd values real data has.
+// The same options give the same rows: all randomness comes from one seeded generator
+// of our own (std distributions differ between library versions) and dates count from
+// a base date derived from the seed, never from the clock. Every table the run reads is
+// filled, with the nulls and odd values real data has; about 20 rolls per order.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,9 @@
-// SchemaCheck: does a database have everything the integrity run needs?
+// SchemaCheck: does a database have every table, column and index the run needs?
 //
-// The expected catalogue is the compiled-in schema. Every table, column and index it
-// declares must be in the database; extra tables and columns are fine. A column must
-// have a kind compatible with the declared one (see KindsCompatible). Index tags
-// ("<Table>_<Tag>", names without "_by_") must exist under that name, in any letter
-// case, and lead with the same column; an index declared as "<Table>_by_<columns>" is
-// satisfied by any index whose leading columns are those columns. Every problem is
-// reported, not only the first.
+// Expected is the compiled-in schema; extra tables and columns are fine. Columns must
+// have a compatible kind. Index tags ("<Table>_<Tag>") must exist by name, any letter
+// case, leading with the same column; an index "<Table>_by_<columns>" is satisfied by
+// any index whose leading columns are those. Every problem is reported, not the first.
 #pragma once
 
 #include <string>
