@@ -309,7 +309,8 @@ class SqlitePrinter final : public BackendPrinter {
   // converted while the statement runs.
   std::string AsDate(const Expr& e) {
     if (IsStringLiteral(e)) return Literal(e, ParamConversion::Date);
-    if (IsTextKind(e.type.kind)) return "qv_date(" + E(e) + ")";
+    if (IsTextKind(e.type.kind) || (e.ref == RefKind::Variable && e.type.kind == ColumnKind::Unknown))
+      return "qv_date(" + E(e) + ")";
     return E(e);
   }
 
@@ -322,7 +323,9 @@ class SqlitePrinter final : public BackendPrinter {
                    ? E(e)
                    : "qv_int(" + E(e) + ")";
       case ColumnKind::Money:
-        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null)
+        // Integers and money columns are already exact to 4 decimals.
+        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null) ||
+                       (src == ColumnKind::Money && e.kind == ExprKind::Column && e.ref == RefKind::Column)
                    ? E(e)
                    : "qv_money(" + E(e) + ")";
       case ColumnKind::Date: return AsDate(e);

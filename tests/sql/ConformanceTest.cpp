@@ -50,6 +50,11 @@ const Case kCases[] = {
      "SELECT COUNT(*) FROM T WHERE '03/14/2024' - D > 120", "", "1"},
     {"date minus date across a leap day", "INSERT INTO T (Id, D) VALUES (1,'2024-02-28')",
      "SELECT '03/01/2024' - D FROM T", "", "2"},
+    {"date plus and minus days", "INSERT INTO T (Id, D) VALUES (1,'2024-02-28')",
+     "SELECT D + 2, D - 59 FROM T", "", "2024-03-01|2023-12-31"},
+    {"text variable compared with a date column is read as a date",
+     "INSERT INTO T (Id, D) VALUES (1,'2019-05-31'),(2,'2019-06-01')",
+     "DECLARE S CHAR(10); S = '06/01/2019'; SELECT Id FROM T WHERE D >= S", "", "2"},
     {"date literal stored into a date column", "INSERT INTO T (Id) VALUES (1)",
      "UPDATE T SET D = '7/4/2024'", "SELECT D FROM T", "2024-07-04"},
 

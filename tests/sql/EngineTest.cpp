@@ -135,6 +135,17 @@ TEST(Engine, TemporaryTableKeptBetweenExecutions) {
   }
 }
 
+// An UPDATE that sets every row from a correlated lookup into a temporary table must
+// not scan that table once per row: the engine indexes the looked-up key.
+TEST(Engine, CorrelatedLookupIntoTemporaryTableIsIndexed) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id) VALUES (1), (2)");
+  db.Run("CREATE TABLE #A ([Code] INTEGER, [Amt] MONEY); INSERT INTO #A (Code, Amt) VALUES (2, 7.5); "
+         "Update T Set T.\"Amt\" = (Select Cast(A.\"Amt\" as SQL_MONEY) From #A A Where T.\"Id\" = A.\"Code\")");
+  EXPECT_EQ(db.Query("SELECT Id, Amt FROM T ORDER BY Id"), "1|NULL;2|7.5");
+  EXPECT_EQ(db.Query("SELECT group_concat(name) FROM pragma_index_list('#A', 'temp')"), "#A__Code");
+}
+
 TEST(SqlConsole, PrintsLastSelectAsTable) {
   EngineDb db(kSchema);
   db.Fx().Exec("INSERT INTO T (Id, Name) VALUES (1, 'a'), (22, 'bbb')");
