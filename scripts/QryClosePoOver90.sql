@@ -13,13 +13,14 @@ CATCH ALL END TRY;
 
 // Received quantity per line, in the line's unit of measure: square feet and feet
 // count feet, pounds (or no unit given) count pounds, impressions and bags count
-// impressions, MSI counts MSI, anything else (or a null unit) counts rolls.
+// impressions, MSI counts MSI, anything else (or a null unit) counts rolls. A unit of
+// blanks only counts as no unit given.
 // A line without a received figure keeps the quantity it has.
 TRY
   UPDATE PoTran SET Package = (
       SELECT SUM(CASE
                    WHEN UPPER(PoTran.Um) = 'SQ' OR UPPER(PoTran.Um) = 'FT' THEN r.Feet
-                   WHEN UPPER(PoTran.Um) = 'LB' OR UPPER(PoTran.Um) = 'LBS' OR PoTran.Um = '' THEN r.Lbs
+                   WHEN UPPER(PoTran.Um) = 'LB' OR UPPER(PoTran.Um) = 'LBS' OR RTRIM(PoTran.Um) = '' THEN r.Lbs
                    WHEN UPPER(PoTran.Um) = 'IM' OR UPPER(PoTran.Um) = 'BAG' THEN r.Imp
                    WHEN UPPER(PoTran.Um) = 'MSI' THEN r.MSI
                    ELSE r.Rolls
@@ -29,7 +30,7 @@ TRY
     WHERE (
       SELECT SUM(CASE
                    WHEN UPPER(PoTran.Um) = 'SQ' OR UPPER(PoTran.Um) = 'FT' THEN r.Feet
-                   WHEN UPPER(PoTran.Um) = 'LB' OR UPPER(PoTran.Um) = 'LBS' OR PoTran.Um = '' THEN r.Lbs
+                   WHEN UPPER(PoTran.Um) = 'LB' OR UPPER(PoTran.Um) = 'LBS' OR RTRIM(PoTran.Um) = '' THEN r.Lbs
                    WHEN UPPER(PoTran.Um) = 'IM' OR UPPER(PoTran.Um) = 'BAG' THEN r.Imp
                    WHEN UPPER(PoTran.Um) = 'MSI' THEN r.MSI
                    ELSE r.Rolls

@@ -83,7 +83,7 @@ TEST(RawPass, ReceivedQuantityByUnitOfMeasure) {
   };
   // One receipt carries a distinct figure in every column, so the one summed shows.
   const Case cases[] = {
-      {"LBS", "LBS", 2}, {"lbs", "lbs", 2}, {"Lb", "Lb", 2}, {"blank", "", 2},
+      {"LBS", "LBS", 2}, {"lbs", "lbs", 2}, {"Lb", "Lb", 2}, {"empty", "", 2}, {"blanks", "   ", 2},
       {"null", db::Value(), 5}, {"SQ", "sq", 1}, {"FT", "Ft", 1}, {"IM", "im", 3},
       {"BAG", "Bag", 3}, {"MSI", "msi", 4}, {"other", "EA", 5},
   };
