@@ -57,7 +57,11 @@ void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
 void TFrmQuorvane::ProcessCurrentOrder() {
   // The walk's own step name comes back when the order is done.
   const std::string walkStep = position_.step;
-  const OrderSiteRules rules = OrderSiteRulesFor(env_.sites, InstallationId(), CompanyCode());
+  // System is read once for the order; the company code matters only at SiteB.
+  const std::string installation = InstallationId();
+  const std::string company =
+      env_.sites.Is(SiteProfile::SiteB, installation) ? CompanyCode() : std::string();
+  const OrderSiteRules rules = OrderSiteRulesFor(env_.sites, installation, company);
   db::Field& totproduct = TblOrder.FieldByName("Totproduct");
 
   // Production is rebuilt from nothing.

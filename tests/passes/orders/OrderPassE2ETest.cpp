@@ -93,7 +93,7 @@ TEST(OrderPassEndToEnd, InstockFollowsProductionAndOtherColumnsStay) {
   const std::string reportPath = dir + "/order-pass-e2e.json";
   std::remove(path.c_str());
   ASSERT_EQ(Shell(dir + "/tools/quorvane-db sample sqlite:" + path + " --orders " +
-                  std::to_string(kSampleOrders) + " > /dev/null"),
+                  std::to_string(kSampleOrders) + " > /dev/null 2>&1"),
             0);
 
   std::vector<std::uint64_t> before;
@@ -103,7 +103,7 @@ TEST(OrderPassEndToEnd, InstockFollowsProductionAndOtherColumnsStay) {
   }
 
   const int exitCode = Shell(dir + "/app/quorvane --database sqlite:" + path +
-                             " --ui none --today 2025-06-30 --report " + reportPath + " > /dev/null");
+                             " --ui none --today 2025-06-30 --report " + reportPath + " > /dev/null 2>&1");
   ASSERT_TRUE(exitCode == 0 || exitCode == 3) << "exit code " << exitCode;
 
   std::set<std::int64_t> failed;
