@@ -281,22 +281,25 @@ TEST(OrderPass, FinishedStockAfterTheSystemStockstart) {
 }
 
 // SiteA's commission rule compares the finished stock since the customer's Stockstart
-// with the shipped sum. An order whose customer does not exist takes the Stockstart of
-// the customer the previous order found.
-TEST(OrderPass, UnknownCustomerKeepsThePreviousCustomer) {
+// (strictly later) with the shipped sum. An order whose customer does not exist takes
+// the Stockstart of the customer the previous order found.
+TEST(OrderPass, CustomerStockstart) {
   struct Case {
     const char* name;
     int secondOrdersCode;
-    bool commPaid;
+    const char* customer5Start;
+    bool commPaid;  // true: the finished row is not after the Stockstart used
   };
   const std::vector<Case> cases = {
-      {"unknown code keeps customer 5 (late start: nothing since)", 99, true},
-      {"customer 1 (no start: everything since)", 1, false},
+      {"unknown code keeps customer 5", 99, "2024-06-01", true},
+      {"customer 1 has no start: everything is later", 1, "2024-06-01", false},
+      {"finished on the customer's start date", 5, "2024-03-01", true},
+      {"finished the day after the customer's start", 5, "2024-02-29", false},
   };
   for (const auto& c : cases) {
     OrderDb d(SiteProfile::SiteA, "01", "2024-01-01");
     d.db.Insert("Customer", {{"Code", 1}});
-    d.db.Insert("Customer", {{"Code", 5}, {"Stockstart", "2024-06-01"}});
+    d.db.Insert("Customer", {{"Code", 5}, {"Stockstart", c.customer5Start}});
     d.Order({{"Order", 1}, {"Code", 5}});
     d.Order({{"Order", 2}, {"Code", c.secondOrdersCode}, {"Quantity", 1000}, {"Shipped", 50}});
     d.db.Insert("OrdFinish", {{"Order", 2}, {"Date", "2024-03-01"}, {"Total", 50}});
