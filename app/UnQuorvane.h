@@ -138,7 +138,7 @@ class TFrmQuorvane {
   // Closes QUERY, runs its script and closes it again, with the run's position on it.
   void RunRawScript(db::Query& query);
   // The distinct descriptions of the active raw materials (Inactive not true), read as
-  // text, in ascending order.
+  // text, in ascending order; empty descriptions are left out.
   std::vector<std::string> ActiveRawDescriptions();
   // Runs the purchase-need script for the raw material DESCRIPTION.
   void RunNeedScript(const std::string& description);

@@ -31,10 +31,13 @@ std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
       "ORDER BY \"Desc\"");
   active.Open();
   // Descriptions are taken as the datasets read them (without trailing blanks), so
-  // two stored spellings that read the same run the script once.
+  // two stored spellings that read the same run the script once. A raw material
+  // without a description is left out: orders name their materials by description,
+  // and an empty one would match every empty lamination layer.
   std::vector<std::string> descriptions;
   for (; !active.Eof(); active.Next()) {
     std::string description = active.FieldByName("Desc").AsString();
+    if (description.empty()) continue;
     if (descriptions.empty() || descriptions.back() != description)
       descriptions.push_back(std::move(description));
   }

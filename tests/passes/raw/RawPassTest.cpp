@@ -576,6 +576,17 @@ TEST(RawPass, EveryActiveRawMaterialGetsItsNeeds) {
   EXPECT_EQ(Real(db, "SELECT OrderNo FROM SetTemp"), 3);
 }
 
+TEST(RawPass, RawMaterialWithoutDescriptionGetsNoNeeds) {
+  Fixture db;
+  AddSystem(db);
+  AddRaw(db, "", {{"Inactive", false}, {"NeedOrder", 5}});
+  // An order whose lamination layers are all empty.
+  AddNeedOrder(db, 1, {"OTHER", "POLY", 2}, false);
+  RunWindow(db);
+  EXPECT_EQ(Real(db, "SELECT NeedOrder FROM Raw"), 5);
+  EXPECT_EQ(Real(db, "SELECT ToPurchase FROM Raw"), 5);
+}
+
 TEST(RawPass, EmptyRawTable) {
   Fixture db;
   AddSystem(db);
