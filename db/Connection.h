@@ -10,6 +10,10 @@
 // layer (CommitWork), and on Disconnect. A killed process loses at most the last
 // second of recomputed figures, which the next run recomputes.
 //
+// The file is switched to write-ahead logging with synchronous=NORMAL, which keeps it
+// sound after a kill at any point. A database the process could only read is refused
+// at Connect, not at the first write.
+//
 // Not thread-safe. Disconnect() closes every dataset opened on the connection.
 #pragma once
 

@@ -6,7 +6,9 @@
 // Order: by the columns of its index (then row id), or natural (row id) order when it
 // names none. Master link: while the master's cursor is on a record, the table shows
 // only records whose leading key columns equal the master's fields, and it follows the
-// master whenever the master's cursor moves (it repositions on its first record).
+// master whenever the master's cursor moves (it repositions on its first record; the
+// query runs when the detail is next used, so a detail nobody reads costs nothing).
+// A master on no record (closed, or at Eof) leaves the detail empty.
 // Filter: an expression of the filter language (see FilterExpression.h); with
 // Filtered on, navigation and RecordCount skip records that do not match.
 //
@@ -17,8 +19,14 @@
 // record in memory; Post() writes the modified columns only (columns other programs
 // changed meanwhile are not overwritten) and returns to browse state. A cursor move
 // (First, Next, FindKey, a master move) while editing first posts when a field
-// changed, else cancels. Every posted row is stored as far as the run is concerned
-// (see Connection for grouped commits).
+// changed, else cancels; so does Close() (and Disconnect, which closes every table).
+// Every posted row is stored as far as the run is concerned (see Connection for
+// grouped commits).
+//
+// Walking: each First/Next is one indexed seek of a prepared statement ("the first
+// record after the current key"), so rows updated during the walk are neither skipped
+// nor seen twice, no cursor stays open between calls and memory does not grow with
+// the table.
 //
 // Errors: DatabaseError, naming the component, table, index or column that is wrong.
 #pragma once
