@@ -403,7 +403,12 @@ bool Table::Sync() {
         if (!c) return std::nullopt;
         return FilterExpression::Column{QuoteName(c->name), c->type};
       };
-      auto sql = m.filter->ToSql(resolve, next);
+      FilterExpression::Sql sql;
+      try {
+        sql = m.filter->ToSql(resolve, next);
+      } catch (const DatabaseError& e) {
+        throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": " + e.what());
+      }
       parts.push_back(sql.text);
       next += static_cast<int>(sql.parameters.size());
       m.filterParams = std::move(sql.parameters);

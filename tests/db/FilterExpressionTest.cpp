@@ -116,6 +116,7 @@ TEST(Filter, UnknownColumnFailsWithItsName) {
     FAIL() << "opened with an unknown filter column";
   } catch (const DatabaseError& e) {
     EXPECT_NE(std::string(e.what()).find("outsourcd"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("bltran"), std::string::npos) << e.what();
   }
 }
 
