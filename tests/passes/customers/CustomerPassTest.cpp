@@ -12,6 +12,7 @@
 #include "app/SiteProfiles.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
 
@@ -189,6 +190,29 @@ TEST_F(CustomerPassTest, CustomerWithoutInvoicesOrReceipts) {
     EXPECT_TRUE(Column(null, 9).IsNull()) << null;
   // No invoice to take it from: the last sale amount stays as it was.
   EXPECT_DOUBLE_EQ(Number("Lsamount", 9), 9.5);
+}
+
+TEST_F(CustomerPassTest, FailingStatementStopsThePassAndKeepsWhatRan) {
+  db.Insert("Customer", {{"Code", 1}, {"Opencr", 8.0}});
+  Invoice(1, DaysAgo(100), 40.0);
+  db.Exec("DROP TABLE Cash");
+  RunEnvironment env;
+  env.today = kToday;
+  env.view = &view;
+  env.report = &report;
+  TFrmQuorvane run(env);
+  run.RuzuConnection.SetDatabasePath(db.Path());
+  run.RuzuConnection.Connect();
+  run.TblSys.Open();
+  run.TblCustomer.Open();
+  EXPECT_THROW(run.CustIntNew(), db::DatabaseError);
+  EXPECT_EQ(run.Position().step, "open credits");
+  run.RuzuConnection.Disconnect();
+  // The aging ran and stays stored; the open credits never ran.
+  EXPECT_DOUBLE_EQ(Number("Balance", 1), 40.0);
+  EXPECT_DOUBLE_EQ(Number("Over90", 1), 40.0);
+  EXPECT_DOUBLE_EQ(Number("Opencr", 1), 0.0);
+  EXPECT_DOUBLE_EQ(Number("Current", 1), 0.0);
 }
 
 // ---- open credits, payment days, last sale and payment ---------------------------
