@@ -41,9 +41,10 @@ void PrintTable(const db::sql::ResultSet& rs, std::ostream& out) {
     }
     cells.push_back(std::move(line));
   }
+  // The last column is not padded on the right: no trailing blanks.
   auto pad = [&](const std::string& s, std::size_t c, bool right) {
     const std::string fill(width[c] - std::min(width[c], s.size()), ' ');
-    return right ? fill + s : s + fill;
+    return right ? fill + s : c + 1 == n ? s : s + fill;
   };
   for (std::size_t c = 0; c < n; ++c) out << (c ? " | " : "") << pad(rs.columns[c].name, c, false);
   out << "\n";

@@ -153,7 +153,7 @@ TEST(SqlConsole, PrintsLastSelectAsTable) {
   std::ostringstream out, err;
   EXPECT_EQ(RunSqlConsole(db.Fx().Path(), script, out, err), 0);
   EXPECT_EQ(out.str(),
-            "Id | Name | F   \n"
+            "Id | Name | F\n"
             "---+------+-----\n"
             " 1 | a    |  1.5\n"
             "22 | bbb  | NULL\n"
