@@ -50,6 +50,7 @@ std::optional<bool> ParseBool(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr int kPrintedDigits = 15;
 constexpr double kInt32Min = static_cast<double>(std::numeric_limits<std::int32_t>::min());
 constexpr double kInt32Max = static_cast<double>(std::numeric_limits<std::int32_t>::max());
 
@@ -59,8 +60,10 @@ std::string FormatNumber(double v) {
   if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
     return std::to_string(static_cast<std::int64_t>(v));
   }
+  // 15 significant digits, the precision a double holds for sure: 0.1 + 0.2 prints
+  // "0.3", not the "0.30000000000000004" that a round-trip form would show.
   char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, kPrintedDigits);
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
@@ -93,6 +96,10 @@ std::string Field::AsString() const {
   if (value_.IsBlob()) return std::string(value_.Bytes().begin(), value_.Bytes().end());
   if (type_.kind == ColumnKind::Logical) return value_.Number() != 0 ? "True" : "False";
   if (value_.IsInteger()) return std::to_string(value_.Integer());
+  if (type_.kind == ColumnKind::Money) {
+    // Money shows its 4 decimals at most, rounded as money is: 1.23456 -> "1.2346".
+    return FormatNumber(static_cast<double>(Currency::FromDouble(value_.Real()).Units()) / 10000.0);
+  }
   return FormatNumber(value_.Real());
 }
 

@@ -30,7 +30,7 @@ namespace quorvane::db {
 class Table;
 
 // The text form of a number as AsString() prints it: whole numbers without a fraction
-// ("3"), other values in the shortest form that reads back exactly ("0.1").
+// ("3"), other values with up to 15 significant digits ("0.1", "2.675").
 std::string FormatNumber(double v);
 
 class Field {

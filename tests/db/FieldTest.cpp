@@ -36,6 +36,9 @@ TEST(FieldRead, Conventions) {
       {ColumnKind::Float, Value(2.4999), "2.4999", 2, 2.4999, true},
       {ColumnKind::Float, Value(3.0), "3", 3, 3.0, true},         // a whole real prints without ".0"
       {ColumnKind::Float, Value(0.1), "0.1", 0, 0.1, true},
+      {ColumnKind::Float, Value(0.1 + 0.2), "0.3", 0, 0.1 + 0.2, true},
+      {ColumnKind::Float, Value(123456.789), "123456.789", 123457, 123456.789, true},
+      {ColumnKind::Money, Value(1.23456), "1.2346", 1, 1.23456, true},
       {ColumnKind::Integer, Value(7), "7", 7, 7.0, true},
       {ColumnKind::Integer, Value(), "", 0, 0.0, false},
       {ColumnKind::Text, Value("12   "), "12", 12, 12.0, false},  // trailing blanks go
