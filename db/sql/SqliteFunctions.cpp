@@ -45,6 +45,29 @@ void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / b);
 }
 
+void Mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const int ta = NumericType(argv[0]), tb = NumericType(argv[1]);
+  if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+    const sqlite3_int64 b = sqlite3_value_int64(argv[1]);
+    if (b == 0) {
+      sqlite3_result_error(ctx, "division by zero", -1);
+      return;
+    }
+    sqlite3_result_int64(ctx, b == -1 ? 0 : sqlite3_value_int64(argv[0]) % b);
+    return;
+  }
+  const double b = sqlite3_value_double(argv[1]);
+  if (b == 0.0) {
+    sqlite3_result_error(ctx, "division by zero", -1);
+    return;
+  }
+  sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), b));
+}
+
 // X rounded to a whole number, halves away from zero; a value within a few units of
 // the last place of a half counts as the half (2.675 * 100 is 267.49999999999997).
 double RoundAway(double x) {
@@ -181,7 +204,7 @@ void RegisterSqliteFunctions(sqlite3* db) {
       {"qv_div", 2, Div},       {"qv_round", 1, Round},    {"qv_round", 2, Round},
       {"qv_int", 1, Int},       {"qv_money", 1, Money},    {"qv_date", 1, ToDate},
       {"qv_days", 2, Days},     {"qv_adddays", 2, AddDays}, {"qv_like", 2, Like},
-      {"qv_right", 2, Right},
+      {"qv_right", 2, Right},   {"qv_mod", 2, Mod},
   };
   for (const Fn& f : kFunctions) {
     const int rc = sqlite3_create_function_v2(db, f.name, f.args,

@@ -455,6 +455,7 @@ class SqlitePrinter final : public BackendPrinter {
       return "qv_adddays(" + date + ", " + (op == "-" ? "-(" + days + ")" : days) + ")";
     }
     if (op == "/") return "qv_div(" + E(a) + ", " + E(b) + ")";
+    if (op == "%") return "qv_mod(" + E(a) + ", " + E(b) + ")";
     if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + E(a) + " || " + E(b) + ")";
     return "(" + E(a) + " " + op + " " + E(b) + ")";
   }

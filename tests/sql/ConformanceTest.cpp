@@ -62,6 +62,8 @@ const Case kCases[] = {
     {"division is real", "", "SELECT 7 / 2, 1 / 4", "", "3.5|0.25"},
     {"division by zero is an error", "INSERT INTO T (Id, Qty) VALUES (1, 0)", "SELECT 5 / Qty FROM T", "",
      "ERROR:division by zero"},
+    {"remainder by zero is an error", "INSERT INTO T (Id, Qty) VALUES (1, 0)", "SELECT 5 % Qty FROM T", "",
+     "ERROR:division by zero"},
     {"division by a null is null", "INSERT INTO T (Id) VALUES (1)", "SELECT 5 / Qty FROM T", "", "NULL"},
     {"integer arithmetic stays integer", "INSERT INTO T (Id, Qty) VALUES (1, 7)", "SELECT Qty * 2 - 1, Qty % 4 FROM T",
      "", "13|3"},
