@@ -556,17 +556,19 @@ TEST(RawPass, EveryActiveRawMaterialGetsItsNeeds) {
   Fixture db;
   AddSystem(db);
   const std::string quoted = "O'NEIL 2 MIL";
+  // Comment marks inside a description are part of it.
+  const char* aFilm = "A //FILM -- 2";
   AddRaw(db, "B FILM", {{"Inactive", false}});
   AddRaw(db, quoted, {{"Inactive", false}});
-  AddRaw(db, "A FILM", {{"Inactive", false}});
+  AddRaw(db, aFilm, {{"Inactive", false}});
   AddRaw(db, "Z FILM", {{"Inactive", true}, {"NeedOrder", 7}});
-  AddNeedOrder(db, 1, {"A FILM", "POLY", 2}, false);
-  AddNeedOrder(db, 2, {"B FILM", "POLY", 0, false, "A FILM"}, false);
+  AddNeedOrder(db, 1, {aFilm, "POLY", 2}, false);
+  AddNeedOrder(db, 2, {"B FILM", "POLY", 0, false, aFilm}, false);
   AddNeedOrder(db, 3, {quoted.c_str(), "POLY", 2}, false);
   db.Exec("UPDATE \"Order\" SET Total = 10 * \"Order\"");
   AddNeedOrder(db, 4, {"Z FILM", "POLY", 2}, false);
   RunWindow(db);
-  EXPECT_EQ(Real(db, RawFigure("NeedOrder", "A FILM")), 10 + 100);
+  EXPECT_EQ(Real(db, RawFigure("NeedOrder", aFilm)), 10 + 100);
   EXPECT_EQ(Real(db, RawFigure("NeedOrder", "B FILM")), 0);  // unprinted, neither slit nor bags
   EXPECT_EQ(Real(db, RawFigure("NeedOrder", quoted)), 30);
   EXPECT_EQ(Real(db, RawFigure("ToPurchase", quoted)), 30);
