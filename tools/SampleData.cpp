@@ -557,7 +557,7 @@ class Generator {
 
   Value AcrossFor(const std::string& unit) {
     if (unit == "Feet") {
-      switch (r_.Weighted({95, 3, 2})) {
+      switch (r_.Weighted({98, 1, 1})) {
         case 1: return Value(0);
         case 2: return Value();
         default: return Value(r_.Int(1, 6));
