@@ -102,7 +102,7 @@ std::string ToDialect(const Expr& e) {
       }
       return "NULL";
     case ExprKind::Column:
-      return (e.qualifier.empty() ? "" : DialectName(e.qualifier) + ".") + DialectName(e.name);
+      return (e.qualifier.empty() ? "" : DialectName(e.qualifier) + ".") + DialectName(e.name);  // quoted when reserved
     case ExprKind::Unary:
       return "(" + e.op + (e.op == "NOT" ? " " : "") + ToDialect(*e.args[0]) + ")";
     case ExprKind::Binary:

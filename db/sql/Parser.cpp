@@ -80,6 +80,11 @@ class Parser {
     if (!IsName(Peek())) Fail(what);
     return Next().text;
   }
+  // The name after "qualifier.": any word, reserved or not ("R.Desc").
+  std::string MemberName() {
+    if (Peek().kind != TokenKind::Identifier && Peek().kind != TokenKind::QuotedIdentifier) Fail("a column name");
+    return Next().text;
+  }
   // An alias after a table or a select item: [AS] name.
   std::string OptionalAlias() {
     if (AcceptWord("AS")) return Name("an alias");
@@ -238,7 +243,7 @@ class Parser {
       item.name = Name("a column name");
       if (AcceptOp(".")) {
         item.qualifier = item.name;
-        item.name = Name("a column name");
+        item.name = MemberName();
       }
       ExpectOp("=");
       item.value = Expression();
@@ -575,7 +580,7 @@ class Parser {
     e->name = Next().text;
     if (AcceptOp(".")) {
       e->qualifier = e->name;
-      e->name = Name("a column name");
+      e->name = MemberName();
     }
     return e;
   }

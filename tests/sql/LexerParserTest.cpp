@@ -114,6 +114,7 @@ TEST(Parser, ParsePrintParse) {
       "table if exists #x",
       "Rsub = 'PE 20''s'; x = case when a = 1 then 2 else 3 end; y = case a when 1 then 'one' end",
       "select left(\"Select\", 2), \"Date\", [Order Date] from (select 1 as \"Select\") q",
+      "update R set R.Desc = 'x' where R.Order = 1 and R.Desc <> R.End",
   };
   for (const char* text : scripts) {
     const std::string once = ToDialect(ParseScript(text));
