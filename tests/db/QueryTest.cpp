@@ -98,6 +98,15 @@ TEST_F(Queries, ScriptWithoutResultCannotOpen) {
   q.SetText("UPDATE \"Order\" SET \"Billed\" = 1");
   EXPECT_THROW(q.Open(), DatabaseError);
   EXPECT_NO_THROW(q.ExecSQL());
+
+  // A SELECT that failed inside TRY leaves no result; the error says why.
+  q.SetText("TRY SELECT \"Shipped\" / 0 AS OpenOrd FROM \"Order\"; CATCH ALL END TRY;");
+  try {
+    q.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("TRY"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
