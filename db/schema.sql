@@ -938,7 +938,6 @@ CREATE INDEX "Product_by_Order" ON "Product" ("Order");
 CREATE INDEX "OrdFinish_by_Order" ON "OrdFinish" ("Order");
 CREATE INDEX "OrderRolls_by_Order_Date_Time" ON "OrderRolls" ("Order", "Date", "Time");
 CREATE INDEX "OrderRolls_by_Order_Type" ON "OrderRolls" ("Order", "Type");
-CREATE INDEX "OrderRolls_by_RawDesc_Type" ON "OrderRolls" ("RawDesc", "Type");
 CREATE INDEX "OrdLam_by_Order" ON "OrdLam" ("Order");
 CREATE INDEX "OrderExt_by_Order" ON "OrderExt" ("ORDER");
 CREATE INDEX "Raw_by_Desc" ON "Raw" ("Desc");
