@@ -41,7 +41,7 @@ class Resolver {
 
   TableShape LoadTable(const std::string& name) {
     const TableInfo* info = catalog_.FindTable(name);
-    if (!info) throw DatabaseError("table not found: " + name);
+    if (!info) throw DatabaseError("no such table: " + name);
     TableShape shape;
     shape.name = info->name;
     shape.temporary = info->temporary;
@@ -116,7 +116,7 @@ class Resolver {
             it.expansion.push_back(std::move(e));
           }
         }
-        if (!found) throw DatabaseError("table not found: " + it.starQualifier);
+        if (!found) throw DatabaseError("no such table: " + it.starQualifier);
         continue;
       }
       Expr(*it.expr, scope);

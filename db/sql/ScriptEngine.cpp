@@ -101,6 +101,11 @@ struct ScriptEngine::Impl {
   std::unordered_map<std::string, TextEntry> texts;
   std::unordered_map<std::string, std::shared_ptr<CompiledScript>> shapes;
   std::unordered_map<std::string, std::string> structures;  // folded table -> structure
+  // Temporary tables the script has dropped but the engine kept, emptied: a script that
+  // drops its work table and makes it again with the same columns (once per customer)
+  // then changes no schema, so no prepared statement has to be prepared again. To the
+  // scripts a parked table does not exist.
+  std::unordered_map<std::string, std::string> parked;  // folded table -> structure
 
   // State of one Execute.
   struct Run {
@@ -136,8 +141,9 @@ struct ScriptEngine::Impl {
     if (auto it = structures.find(folded); it != structures.end()) return it->second;
     std::string s = "-";
     if (const TableInfo* t = catalog.FindTable(folded)) {
-      s = t->name;
-      for (const auto& c : t->columns) s += "|" + c.name + ":" + c.declaredType;
+      std::vector<std::pair<std::string, std::string>> columns;
+      for (const auto& c : t->columns) columns.emplace_back(c.name, c.declaredType);
+      s = TableStructure(t->name, columns);
     }
     return structures.emplace(folded, std::move(s)).first->second;
   }
@@ -252,34 +258,76 @@ struct ScriptEngine::Impl {
     }
     CompiledStatement& c = Translate(s, run);
     const Translation& t = *c.translation;
+    for (const auto& [table, structure] : c.dependencies)
+      if (!parked.empty() && parked.count(table) && !(t.changesSchema && FoldName(t.schemaTable) == table))
+        throw DatabaseError("no such table: " + table);
     if (t.writes && beforeWrite) beforeWrite();
+    const ParkedStep step = t.changesSchema && IsTempName(t.schemaTable) ? ParkedDdl(t) : ParkedStep::RunAll;
+    if (step == ParkedStep::Done) {
+      ++run.outcome.statementsRun;
+      if (afterStatement) afterStatement();
+      return;
+    }
     for (const auto& [table, column] : t.lookupIndexes)
       db.Exec("CREATE INDEX IF NOT EXISTS temp." + QuoteName(table + "__" + column) + " ON " + QuoteName(table) + " (" +
               QuoteName(column) + ")");
     const std::size_t n = t.statements.size();
+    const std::size_t first = step == ParkedStep::InsertOnly ? n - 1 : 0;
     ResultSet result;
-    if (n > 1) db.Exec("SAVEPOINT qv_statement");
+    if (n - first > 1) db.Exec("SAVEPOINT qv_statement");
     try {
-      for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t i = first; i < n; ++i)
         RunBackend(c, i, run, t.returnsRows && i + 1 == n ? &result : nullptr);
     } catch (...) {
-      if (n > 1) {
+      if (n - first > 1) {
         try {
           db.Exec("ROLLBACK TO qv_statement; RELEASE qv_statement");
         } catch (const DatabaseError&) {
         }
       }
-      if (t.changesSchema) SchemaChanged(t.schemaTable);
+      if (first > 0) parked.emplace(FoldName(t.schemaTable), t.createdStructure);  // as if never made
+      else if (t.changesSchema) SchemaChanged(t.schemaTable);
       throw;
     }
-    if (n > 1) db.Exec("RELEASE qv_statement");
-    if (t.changesSchema) SchemaChanged(t.schemaTable);
+    if (n - first > 1) db.Exec("RELEASE qv_statement");
+    if (t.changesSchema && first == 0) SchemaChanged(t.schemaTable);
     if (t.returnsRows) {
       for (const auto& o : t.outputs) result.columns.push_back({o.name, o.type});
       run.outcome.lastSelect = std::move(result);
     }
     ++run.outcome.statementsRun;
     if (afterStatement) afterStatement();
+  }
+
+  enum class ParkedStep { Done, RunAll, InsertOnly };
+
+  // DDL on a temporary table, with parking (see `parked`): Done when nothing more is to
+  // run, InsertOnly for a SELECT ... INTO whose table is a parked one of the same
+  // structure, else RunAll.
+  ParkedStep ParkedDdl(const Translation& t) {
+    const std::string folded = FoldName(t.schemaTable);
+    const auto it = parked.find(folded);
+    const bool isDrop = t.createdStructure.empty();
+    if (isDrop) {
+      if (it != parked.end()) {
+        if (t.dropIfExists) return ParkedStep::Done;
+        throw DatabaseError("no such table: " + t.schemaTable);
+      }
+      if (Structure(folded) == "-") return ParkedStep::RunAll;  // the database reports it (or IF EXISTS)
+      db.Exec("DELETE FROM temp." + QuoteName(catalog.FindTable(folded)->name));
+      parked.emplace(folded, Structure(folded));
+      return ParkedStep::Done;
+    }
+    if (it == parked.end()) return ParkedStep::RunAll;
+    const bool same = it->second == t.createdStructure;
+    parked.erase(it);
+    if (same) {
+      // CREATE TABLE: the emptied table is the new one. SELECT ... INTO: insert only.
+      return t.statements.size() == 1 ? ParkedStep::Done : ParkedStep::InsertOnly;
+    }
+    db.Exec("DROP TABLE temp." + QuoteName(t.schemaTable));
+    SchemaChanged(t.schemaTable);
+    return ParkedStep::RunAll;
   }
 
   void RunTry(Stmt& s, Run& run) {

@@ -98,6 +98,10 @@ class SqlitePrinter final : public BackendPrinter {
       kinds.push_back(type);
     }
     create.sql += ")";
+    std::vector<std::pair<std::string, std::string>> structure;
+    for (std::size_t i = 0; i < res_->outputs.size(); ++i)
+      structure.emplace_back(res_->outputs[i].name, DeclaredTypeName(kinds[i]));
+    tr_->createdStructure = TableStructure(into, structure);
     BackendStatement& insert = Begin();
     insert.sql = "INSERT INTO " + TableName(into) + " (";
     for (std::size_t i = 0; i < res_->outputs.size(); ++i) insert.sql += (i ? ", " : "") + Quote(res_->outputs[i].name);
@@ -189,11 +193,15 @@ class SqlitePrinter final : public BackendPrinter {
       b.sql += (i ? ", " : "") + Quote(c.name) + " " + c.type;
     }
     b.sql += ")";
+    std::vector<std::pair<std::string, std::string>> structure;
+    for (const ColumnDef& c : stmt.columnDefs) structure.emplace_back(c.name, c.type);
+    tr_->createdStructure = TableStructure(stmt.table, structure);
   }
 
   void Drop(const Stmt& stmt) {
     tr_->writes = tr_->changesSchema = true;
     tr_->schemaTable = stmt.table;
+    tr_->dropIfExists = stmt.ifExists;
     BackendStatement& b = Begin();
     b.sql = std::string("DROP TABLE ") + (stmt.ifExists ? "IF EXISTS " : "") + TableName(stmt.table);
   }
@@ -522,5 +530,11 @@ class SqlitePrinter final : public BackendPrinter {
 }  // namespace
 
 std::unique_ptr<BackendPrinter> MakeSqlitePrinter() { return std::make_unique<SqlitePrinter>(); }
+
+std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns) {
+  std::string s = name;
+  for (const auto& [column, type] : columns) s += "|" + column + ":" + type;
+  return s;
+}
 
 }  // namespace quorvane::db::sql

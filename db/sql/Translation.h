@@ -41,6 +41,10 @@ struct Translation {
   bool writes = false;        // may change the database (hooks run around it)
   bool changesSchema = false; // creates or drops a table
   std::string schemaTable;    // the table it creates or drops
+  // CREATE TABLE / SELECT ... INTO: the structure of the new table, in the form
+  // TableStructure gives; DROP TABLE: empty.
+  std::string createdStructure;
+  bool dropIfExists = false;
   bool textSpecific = false;  // a literal was printed into the text: do not reuse by shape
   std::vector<NamedType> outputs;
   // Columns of temporary tables that correlated subqueries look rows up by; the
@@ -59,5 +63,8 @@ class BackendPrinter {
 };
 
 std::unique_ptr<BackendPrinter> MakeSqlitePrinter();
+
+// A table's name and its columns with their declared types, as one comparable text.
+std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns);
 
 }  // namespace quorvane::db::sql

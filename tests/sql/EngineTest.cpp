@@ -125,6 +125,39 @@ TEST(Engine, RecreatedTableWithOtherColumnsIsTranslatedAgain) {
   EXPECT_EQ(out.lastSelect->columns[0].name, "B");
 }
 
+// A dropped temporary table is gone for the scripts, whatever the engine keeps behind
+// the scenes to make it again cheaply; made again it starts empty with the new columns.
+TEST(Engine, DroppedTemporaryTableIsGone) {
+  EngineDb db(kSchema);
+  db.Run("CREATE TABLE #P (A INTEGER); INSERT INTO #P (A) VALUES (1); DROP TABLE #P");
+  const struct {
+    const char* script;
+    const char* result;  // rendered rows of the last SELECT, or ERROR:<part of the message>
+  } cases[] = {
+      {"SELECT A FROM #P", "ERROR:no such table"},
+      {"DROP TABLE #P", "ERROR:no such table"},
+      {"INSERT INTO #P (A) VALUES (2)", "ERROR:no such table"},
+      {"DROP TABLE IF EXISTS #P; SELECT 1 AS X", "1"},
+      {"CREATE TABLE #P (A INTEGER); SELECT COUNT(*) FROM #P", "0"},
+      {"DROP TABLE #P; CREATE TABLE #P (B CHAR(3)); INSERT INTO #P (B) VALUES ('x'); SELECT * FROM #P", "x"},
+      {"DROP TABLE #P; SELECT 7 AS B INTO #P; SELECT * FROM #P", "7"},
+      {"DROP TABLE #P; SELECT 8 AS B INTO #P; SELECT B FROM #P", "8"},
+      {"DROP TABLE #P; TRY SELECT 1 / 0 AS B INTO #P; CATCH ALL END TRY; SELECT B FROM #P", "ERROR:no such table"},
+      {"SELECT 9 AS B INTO #P; SELECT B FROM #P", "9"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = c.result;
+    try {
+      auto out = db.Run(c.script);
+      ASSERT_TRUE(out.lastSelect) << c.script;
+      EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), expected) << c.script;
+    } catch (const db::DatabaseError& e) {
+      EXPECT_EQ(expected.rfind("ERROR:", 0), 0u) << c.script << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(expected.substr(6)), std::string::npos) << c.script << ": " << e.what();
+    }
+  }
+}
+
 TEST(Engine, TemporaryTableKeptBetweenExecutions) {
   EngineDb db(kSchema);
   const std::string script =
