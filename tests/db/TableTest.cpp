@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/DatabaseError.h"
+#include "db/Query.h"
 #include "db/Table.h"
 #include "tests/db/LayerFixture.h"
 
@@ -245,8 +246,12 @@ TEST(TableWalk, DisconnectPostsAndCloses) {
   t.Open();
   t.Edit();
   t.FieldByName("Lipat").SetAsString("CLOSE");
+  Query q(d.conn, "DbQuery");
+  q.SetText("SELECT \"Order\" FROM \"Order\"");
+  q.Open();
   d.conn.Disconnect();
   EXPECT_FALSE(t.Active());
+  EXPECT_FALSE(q.Active());
   EXPECT_EQ(d.fx.Scalar("SELECT \"Lipat\" FROM \"Order\"").Text(), "CLOSE");
 }
 
