@@ -32,7 +32,10 @@ void Fixture::Create(const std::string& schemaSql) {
   std::remove(path_.c_str());
   path_ += ".db";
   db_ = std::make_unique<db::SqliteDatabase>(path_, db::SqliteDatabase::Mode::Create);
+  // One transaction for the whole schema: a sync per CREATE would make every case slow.
+  db_->Exec("BEGIN");
   db_->Exec(schemaSql);
+  db_->Exec("COMMIT");
 }
 
 Fixture::~Fixture() {
