@@ -59,6 +59,43 @@ void CollectVariables(const std::vector<StmtPtr>& stmts, VariableKinds& vars) {
   }
 }
 
+// Sets the written value of every literal of the tree to TEXTS[slot]: a cached tree
+// shared by scripts of one shape is printed with the values of the script at hand.
+void RefreshLiterals(Expr& e, const std::vector<const Token*>& texts);
+void RefreshLiterals(Select& s, const std::vector<const Token*>& texts) {
+  for (auto& c : s.cores) {
+    for (auto& it : c.items)
+      if (it.expr) RefreshLiterals(*it.expr, texts);
+    for (auto& t : c.from) {
+      if (t.derived) RefreshLiterals(*t.derived, texts);
+      if (t.on) RefreshLiterals(*t.on, texts);
+    }
+    if (c.where) RefreshLiterals(*c.where, texts);
+    for (auto& g : c.groupBy) RefreshLiterals(*g, texts);
+    if (c.having) RefreshLiterals(*c.having, texts);
+  }
+  for (auto& o : s.orderBy) RefreshLiterals(*o.expr, texts);
+}
+void RefreshLiterals(Expr& e, const std::vector<const Token*>& texts) {
+  if (e.kind == ExprKind::Literal && e.slot >= 0) e.text = texts.at(static_cast<std::size_t>(e.slot))->text;
+  for (auto& a : e.args) RefreshLiterals(*a, texts);
+  if (e.operand) RefreshLiterals(*e.operand, texts);
+  if (e.elseExpr) RefreshLiterals(*e.elseExpr, texts);
+  if (e.select) RefreshLiterals(*e.select, texts);
+}
+void RefreshLiterals(Stmt& s, const std::vector<const Token*>& texts) {
+  if (s.select) RefreshLiterals(*s.select, texts);
+  for (auto& row : s.values)
+    for (auto& v : row) RefreshLiterals(*v, texts);
+  for (auto& set : s.sets) RefreshLiterals(*set.value, texts);
+  for (auto& t : s.from) {
+    if (t.derived) RefreshLiterals(*t.derived, texts);
+    if (t.on) RefreshLiterals(*t.on, texts);
+  }
+  if (s.where) RefreshLiterals(*s.where, texts);
+  if (s.value) RefreshLiterals(*s.value, texts);
+}
+
 std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
   auto c = std::make_shared<CompiledScript>();
   c->script = ParseScript(tokens);
@@ -159,10 +196,13 @@ struct ScriptEngine::Impl {
       bool valid = true;
       for (const auto& [table, structure] : c.dependencies)
         if (Structure(table) != structure) valid = false;
+      for (const auto& [slot, text] : c.translation->inlineLiterals)
+        if (slot >= 0 && run.literals.at(static_cast<std::size_t>(slot))->text != text) valid = false;
       if (valid) return c;
       c.translation.reset();
       c.prepared.clear();
     }
+    RefreshLiterals(stmt, run.literals);
     Resolution res = Resolve(stmt, catalog, run.script->variables);
     Translation t = printer->Print(stmt, std::move(res));
     c.dependencies.clear();

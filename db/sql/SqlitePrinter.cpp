@@ -231,12 +231,7 @@ class SqlitePrinter final : public BackendPrinter {
       sql += " ORDER BY ";
       for (std::size_t i = 0; i < sel.orderBy.size(); ++i) {
         const Expr& e = *sel.orderBy[i].expr;
-        if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
-          sql += (i ? ", " : "") + e.text;  // a column position, not a value
-          tr_->textSpecific = true;
-        } else {
-          sql += (i ? ", " : "") + E(e);
-        }
+        sql += (i ? ", " : "") + Grouping(e);
         if (sel.orderBy[i].desc) sql += " DESC";
       }
     }
@@ -264,10 +259,20 @@ class SqlitePrinter final : public BackendPrinter {
     if (c.where) sql += " WHERE " + E(*c.where);
     if (!c.groupBy.empty()) {
       sql += " GROUP BY ";
-      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + E(*c.groupBy[i]);
+      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + Grouping(*c.groupBy[i]);
     }
     if (c.having) sql += " HAVING " + E(*c.having);
     return sql;
+  }
+
+  // An ORDER BY or GROUP BY term: an integer literal there is a column position, which
+  // only works written into the text (a bound value would be a constant).
+  std::string Grouping(const Expr& e) {
+    if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
+      tr_->inlineLiterals.emplace_back(e.slot, e.text);
+      return e.text;
+    }
+    return E(e);
   }
 
   std::string From(const std::vector<TableRef>& from) {
@@ -308,7 +313,7 @@ class SqlitePrinter final : public BackendPrinter {
       p.conversion = conv;
       return AddParam(std::move(p));
     }
-    tr_->textSpecific = true;
+    tr_->inlineLiterals.emplace_back(e.slot, e.text);
     if (e.literal != LiteralKind::String) return e.text;
     return QuoteText(ConvertLiteral(e.text, conv));
   }

@@ -45,7 +45,9 @@ struct Translation {
   // TableStructure gives; DROP TABLE: empty.
   std::string createdStructure;
   bool dropIfExists = false;
-  bool textSpecific = false;  // a literal was printed into the text: do not reuse by shape
+  // Literals printed into the text (a column position in ORDER BY): slot and value. The
+  // translation serves a later script of the same shape only when these are equal.
+  std::vector<std::pair<int, std::string>> inlineLiterals;
   std::vector<NamedType> outputs;
   // Columns of temporary tables that correlated subqueries look rows up by; the
   // interpreter indexes them before running, so that an UPDATE setting every row from

@@ -100,6 +100,17 @@ TEST(Engine, SameShapeBindsEachRunsOwnValues) {
   EXPECT_THROW(db.Run("SELECT Id FROM T WHERE D <= '13/01/2024' ORDER BY Id"), db::DatabaseError);
 }
 
+// A column position in ORDER BY is part of the text, not a value: scripts that differ
+// only there must not share a translation.
+TEST(Engine, OrderByPositionIsNotShared) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, Name) VALUES (1, 'b'), (2, 'a')");
+  EXPECT_EQ(EngineDb::Render(db.Run("SELECT Id, Name FROM T ORDER BY 1").lastSelect->rows), "1|b;2|a");
+  EXPECT_EQ(EngineDb::Render(db.Run("SELECT Id, Name FROM T ORDER BY 2").lastSelect->rows), "2|a;1|b");
+  EXPECT_EQ(EngineDb::Render(db.Run("SELECT Name, COUNT(*) FROM T GROUP BY 1 ORDER BY 1 DESC").lastSelect->rows),
+            "b|1;a|1");
+}
+
 TEST(Engine, SelectionLineChangesTheVariable) {
   EngineDb db(kSchema);
   db.Fx().Exec("INSERT INTO T (Id, F) VALUES (1, 10), (2, 20), (2, 5)");
