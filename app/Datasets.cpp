@@ -116,6 +116,38 @@ const std::vector<DatasetSpec>& Specs() {
 }
 // clang-format on
 
+// The kind each read or written column must have: a database whose column is of
+// another kind (a text Quantity, a number Lipat) is refused when the dataset opens.
+using K = db::ColumnKind;
+const std::vector<db::TableDef::Expected>& ExpectedKinds(std::string_view component) {
+  static const std::vector<std::pair<std::string_view, std::vector<db::TableDef::Expected>>> kKinds = {
+      {"TblSys", {{"Serial", K::Text}, {"Company", K::Text}, {"Stockstart", K::Date}}},
+      {"TblOrder",
+       {{"Order", K::Integer}, {"Code", K::Integer}, {"Colors", K::Float}, {"Printing", K::Logical},
+        {"Slitting", K::Logical}, {"Converting", K::Logical}, {"Crimped", K::Text}, {"Lipat", K::Text},
+        {"Unit", K::Text}, {"Across", K::Integer}, {"Quantity", K::Float}, {"Shipped", K::Float},
+        {"Totproduct", K::Float}, {"Billed", K::Float}, {"Instock", K::Float}, {"CommPaid", K::Logical}}},
+      // The shipment-line filter tests these two flags.
+      {"bltran", {{"QUANTITY", K::Float}, {"OutSourced", K::Logical}, {"ForStock", K::Logical}}},
+      {"blhead", {{"SHIPPED", K::Text}}},
+      {"TblCustomer",
+       {{"Code", K::Integer}, {"Stockstart", K::Date}, {"OpenOrders", K::Money}, {"StockOrders", K::Money}}},
+      {"tblproduct2", {{"Total", K::Float}}},
+      {"tblordfinish2", {{"Date", K::Date}, {"Total", K::Float}}},
+      {"tblintran", {{"Desc", K::Text}, {"Price", K::Money}, {"Quantity", K::Float}}},
+      {"TblOrdLam", {{"Sub2", K::Text}, {"Sub3", K::Text}, {"Sub4", K::Text}}},
+      {"TblOrderExt", {{"Reprint", K::Logical}, {"Converting", K::Logical}}},
+      {"TblRaw",
+       {{"Desc", K::Text}, {"Lbs", K::Float}, {"LbsOrders", K::Float}, {"LbsAvailable", K::Float},
+        {"NeedOrder", K::Integer}, {"OnOrder", K::Integer}, {"MinStock", K::Integer}, {"ToPurchase", K::Integer}}},
+      {"TblSysOptions", {{"Plant", K::Logical}}},
+  };
+  static const std::vector<db::TableDef::Expected> kNone;
+  for (const auto& [name, kinds] : kKinds)
+    if (name == component) return kinds;
+  return kNone;
+}
+
 }  // namespace
 
 db::TableDef DatasetDefinition(std::string_view component) {
@@ -134,6 +166,7 @@ db::TableDef DatasetDefinition(std::string_view component) {
                                      [&](const std::string& k) { return SameName(k, c); });
       if (!known) def.columns.push_back(c);
     }
+    def.kinds = ExpectedKinds(component);
     return def;
   }
   throw db::DatabaseError("no dataset named " + std::string(component));

@@ -53,6 +53,31 @@ TEST(Datasets, AMissingBoundColumnIsRefusedAtTheOpen) {
   }
 }
 
+TEST(Datasets, AColumnOfAnotherKindIsRefusedAtTheOpen) {
+  const struct {
+    const char* component;
+    const char* declared;  // the schema's declaration of the column
+    const char* changed;   // the same column declared as another kind
+  } cases[] = {
+      {"TblOrder", "\"Lipat\"        CHAR(5)", "\"Lipat\"        DOUBLE"},
+      {"TblOrder", "\"Quantity\"     DOUBLE", "\"Quantity\"     CHAR(10)"},
+      {"TblSysOptions", "\"Plant\"         LOGICAL", "\"Plant\"         DATE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed);
+    std::string schema = Fixture::SchemaText();
+    const auto at = schema.find(c.declared);
+    ASSERT_NE(at, std::string::npos) << "the schema no longer declares " << c.declared;
+    schema.replace(at, std::string(c.declared).size(), c.changed);
+    Fixture db(schema);
+    db::Connection connection;
+    connection.SetDatabasePath(db.Path());
+    connection.Connect();
+    db::Table table(connection, DatasetDefinition(c.component));
+    EXPECT_THROW(table.Open(), db::DatabaseError);
+  }
+}
+
 TEST(Datasets, UnknownComponentIsAnError) { EXPECT_THROW(DatasetDefinition("TblNothing"), db::DatabaseError); }
 
 }  // namespace
