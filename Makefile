@@ -7,7 +7,7 @@ DEMO_DIR := $(BUILD)/demo
 DEMO_ORDERS ?= 2000
 DEMO_SEED ?= 1
 
-.PHONY: all deps configure stored-scripts build demo test clean
+.PHONY: all deps configure build demo test clean
 
 all: build
 
@@ -17,21 +17,14 @@ deps:
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-# The build embeds scripts/*.sql into one generated source. Its build rule hands the
-# file list to a shell, which splits it at the list's semicolons; writing the source
-# here, with the list passed intact, leaves that rule nothing to do.
-stored-scripts: configure
-	files=$$(ls $(CURDIR)/scripts/*.sql | LC_ALL=C sort | tr '\n' ';' | sed 's/;$$//'); \
-	cmake -DOUTPUT=$(CURDIR)/$(BUILD)/scripts/StoredScripts.gen.cpp "-DFILES=$$files" -P scripts/EmbedScripts.cmake
-
-build: stored-scripts
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The sample database is made fresh each time (the tool refuses an existing file) and
 # named Ruzu.db in the demo folder, which is where the alias "Ruzu" points when there
 # is no configuration file. Exit code 3 (some records listed as failed) is a normal
 # outcome on sample data, which contains a few deliberately odd orders.
-demo: stored-scripts
+demo: configure
 	cmake --build $(BUILD) -j$(JOBS) --target quorvane quorvane-db
 	mkdir -p $(DEMO_DIR)
 	rm -f $(DEMO_DIR)/Ruzu.db $(DEMO_DIR)/Ruzu.db.lock
