@@ -143,6 +143,9 @@ using StmtPtr = std::unique_ptr<Stmt>;
 struct Script {
   std::vector<StmtPtr> statements;
   int statementCount = 0;  // numbered statements, TRY blocks excluded
+  // Number tokens that are part of the structure, not values (the 5 of CHAR(5)): a
+  // script of the same shape shares this tree only when these are equal.
+  std::vector<std::size_t> structuralTokens;
 };
 
 // Dialect text of a node; literals print their written value.

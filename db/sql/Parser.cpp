@@ -34,6 +34,7 @@ class Parser {
     script.statements = Statements(/*inTry=*/false);
     if (Peek().kind != TokenKind::End) Fail("a statement");
     script.statementCount = number_;
+    script.structuralTokens = std::move(structural_);
     return script;
   }
 
@@ -194,6 +195,7 @@ class Parser {
       type += "(";
       for (bool first = true;; first = false) {
         if (Peek().kind != TokenKind::Integer) Fail("a number");
+        structural_.push_back(pos_);
         type += (first ? "" : ",") + Next().text;
         if (!AcceptOp(",")) break;
       }
@@ -603,6 +605,7 @@ class Parser {
   std::vector<int> ordinals_;
   std::size_t pos_ = 0;
   int number_ = 0;
+  std::vector<std::size_t> structural_;
 };
 
 }  // namespace

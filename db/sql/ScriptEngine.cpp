@@ -42,6 +42,7 @@ struct CompiledStatement {
 
 struct CompiledScript {
   Script script;
+  std::vector<std::string> structural;  // texts of script.structuralTokens
   VariableKinds variables;
   std::unordered_map<const Stmt*, CompiledStatement> statements;
 };
@@ -99,6 +100,7 @@ void RefreshLiterals(Stmt& s, const std::vector<const Token*>& texts) {
 std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
   auto c = std::make_shared<CompiledScript>();
   c->script = ParseScript(tokens);
+  for (std::size_t at : c->script.structuralTokens) c->structural.push_back(tokens[at].text);
   CollectVariables(c->script.statements, c->variables);
   return c;
 }
@@ -161,15 +163,25 @@ struct ScriptEngine::Impl {
     TextEntry entry;
     entry.tokens = std::make_shared<const std::vector<Token>>(Tokenize(text));
     const std::string shape = ShapeKey(*entry.tokens);
-    if (auto it = shapes.find(shape); it != shapes.end()) {
+    auto it = shapes.find(shape);
+    if (it != shapes.end() && SameStructure(*it->second, *entry.tokens)) {
       entry.script = it->second;
     } else {
       entry.script = Compile(*entry.tokens);
       if (shapes.size() >= kMaxCachedShapes) shapes.clear();
-      shapes.emplace(shape, entry.script);
+      shapes[shape] = entry.script;
     }
     if (texts.size() >= kMaxCachedTexts) texts.clear();
     return texts.emplace(std::string(text), std::move(entry)).first->second;
+  }
+
+  // True when TOKENS carry the same structural numbers as the script SCRIPT was parsed from.
+  static bool SameStructure(const CompiledScript& script, const std::vector<Token>& tokens) {
+    for (std::size_t i = 0; i < script.structural.size(); ++i) {
+      const std::size_t at = script.script.structuralTokens[i];
+      if (at >= tokens.size() || tokens[at].text != script.structural[i]) return false;
+    }
+    return true;
   }
 
   // The structure of a table as translations depend on it: its stored name and its

@@ -111,6 +111,16 @@ TEST(Engine, OrderByPositionIsNotShared) {
             "b|1;a|1");
 }
 
+// The width in CHAR(n) is part of the structure: tables made by scripts that differ
+// only there get their own widths.
+TEST(Engine, TypeWidthsAreNotShared) {
+  EngineDb db(kSchema);
+  db.Run("CREATE TABLE #W (A CHAR(5), B NUMERIC(10,2))");
+  db.Run("DROP TABLE #W");
+  db.Run("CREATE TABLE #W (A CHAR(50), B NUMERIC(10,3))");
+  EXPECT_EQ(db.Query("SELECT group_concat(type, ',') FROM pragma_table_info('#W', 'temp')"), "CHAR(50),NUMERIC(10,3)");
+}
+
 TEST(Engine, SelectionLineChangesTheVariable) {
   EngineDb db(kSchema);
   db.Fx().Exec("INSERT INTO T (Id, F) VALUES (1, 10), (2, 20), (2, 5)");
