@@ -257,8 +257,8 @@ class Resolver {
       e.type = Kind(ColumnKind::Logical);
     } else if (op == "||") {
       e.type = Kind(ColumnKind::Text);
-    } else if (op == "+" && (IsText(a) || a == ColumnKind::Unknown) && IsText(b) && !(aLit && bLit && a == ColumnKind::Unknown)) {
-      e.type = Kind(ColumnKind::Text);
+    } else if (op == "+" && IsText(a) && IsText(b)) {
+      e.type = Kind(ColumnKind::Text);  // text + text joins the texts
     } else if (op == "-" && ((a == ColumnKind::Date && (b == ColumnKind::Date || (bLit && IsText(b)))) ||
                              (b == ColumnKind::Date && aLit && IsText(a)))) {
       e.type = Kind(ColumnKind::Integer);  // whole days between two dates

@@ -105,6 +105,8 @@ const Case kCases[] = {
      "SELECT Id FROM T WHERE UPPER(Name) = 'YES' ORDER BY Id", "", "1;2"},
     {"like is case-sensitive", "INSERT INTO T (Id, Name) VALUES (1, 'ST12'),(2, 'st12'),(3, 'S*T')",
      "SELECT Id FROM T WHERE Name LIKE 'ST%' OR Name LIKE 'S*_'", "", "1;3"},
+    {"text plus text joins them", "INSERT INTO T (Id, Name) VALUES (1, 'ab')",
+     "SELECT Name + 'c', Name || 'd', Id + 1 FROM T", "", "abc|abd|2"},
     {"left takes the first characters", "INSERT INTO T (Id, Name) VALUES (1, 'STOCK')",
      "SELECT LEFT(Name, 2), LEFT(Name, 9) FROM T", "", "ST|STOCK"},
     {"case with and without operand", "INSERT INTO T (Id, Qty) VALUES (1, 1),(2, 2),(3, 3)",
