@@ -32,10 +32,10 @@ void Fixture::Create(const std::string& schemaSql) {
   std::remove(path_.c_str());
   path_ += ".db";
   db_ = std::make_unique<db::SqliteDatabase>(path_, db::SqliteDatabase::Mode::Create);
-  // One transaction for the whole schema: a sync per CREATE would make every case slow.
-  db_->Exec("BEGIN");
+  // A test database need not survive a power cut: a sync per CREATE would make every
+  // case slow. (The schema text may open its own transaction, so none is opened here.)
+  db_->Exec("PRAGMA synchronous = OFF");
   db_->Exec(schemaSql);
-  db_->Exec("COMMIT");
 }
 
 Fixture::~Fixture() {
