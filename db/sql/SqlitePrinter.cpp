@@ -223,6 +223,20 @@ class SqlitePrinter final : public BackendPrinter {
   std::string SelectText(const Select& sel, const std::vector<ColumnType>* store) {
     std::string sql;
     const bool compound = sel.cores.size() > 1;
+    if (compound && store) {
+      // Rows of a UNION stored into a table: convert them outside the compound.
+      std::string outer = "SELECT ";
+      for (std::size_t i = 0; i < store->size() && i < res_->outputs.size(); ++i) {
+        Expr col;
+        col.kind = ExprKind::Column;
+        col.ref = RefKind::Column;
+        col.refTable = "__s";
+        col.refColumn = res_->outputs[i].name;
+        col.type = res_->outputs[i].type;
+        outer += (i ? ", " : "") + Store(col, (*store)[i]);
+      }
+      return outer + " FROM (" + SelectText(sel, nullptr) + ") AS \"__s\"";
+    }
     for (std::size_t i = 0; i < sel.cores.size(); ++i) {
       if (i) sql += " " + sel.compounds[i - 1] + " ";
       sql += Core(sel.cores[i], compound ? nullptr : store, i == 0);
@@ -252,7 +266,7 @@ class SqlitePrinter final : public BackendPrinter {
         continue;
       }
       sql += (n ? ", " : "") + (store ? Store(*it.expr, (*store)[n]) : E(*it.expr));
-      if (first && !store && n < res_->outputs.size()) sql += " AS " + Quote(res_->outputs[n].name);
+      if (first && !store) sql += " AS " + Quote(OutputName(it, i));
       ++n;
     }
     if (!c.from.empty()) sql += " FROM " + From(c.from);
@@ -273,6 +287,14 @@ class SqlitePrinter final : public BackendPrinter {
       return e.text;
     }
     return E(e);
+  }
+
+  // The name of a select item's column, by the resolver's rule: its alias, else the
+  // column's name, else EXPR_<position>.
+  static std::string OutputName(const SelectItem& it, std::size_t i) {
+    if (!it.alias.empty()) return it.alias;
+    if (it.expr->kind == ExprKind::Column) return it.expr->ref == RefKind::Column ? it.expr->refColumn : it.expr->name;
+    return fmt::format("EXPR_{}", i + 1);
   }
 
   std::string From(const std::vector<TableRef>& from) {

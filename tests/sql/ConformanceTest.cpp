@@ -132,6 +132,12 @@ const Case kCases[] = {
     {"left outer join keeps unmatched rows",
      "INSERT INTO T (Id) VALUES (1),(2); INSERT INTO U (Id, Val) VALUES (1, 7)",
      "SELECT t.Id, u.Val FROM T t LEFT OUTER JOIN U u ON u.Id = t.Id ORDER BY t.Id", "", "1|7.0;2|NULL"},
+    {"derived table columns keep their names", "INSERT INTO U (Id, Val) VALUES (1, 2),(1, 3),(2, 10)",
+     "SELECT q.Id AS Code, q.Total * 2 AS Twice FROM (SELECT Id, SUM(Val) AS Total FROM U GROUP BY Id) q "
+     "WHERE q.Total > 4 ORDER BY q.Id", "", "1|10.0;2|20.0"},
+    {"rows of a union stored into an integer column are rounded", "",
+     "INSERT INTO T (Id, Qty) SELECT 1, 2.5 UNION ALL SELECT 2, -0.5", "SELECT Id, Qty FROM T ORDER BY Id",
+     "1|3;2|-1"},
     {"in a subquery and exists", "INSERT INTO T (Id) VALUES (1),(2),(3); INSERT INTO U (Id) VALUES (2)",
      "SELECT Id FROM T WHERE Id IN (SELECT Id FROM U) OR NOT EXISTS (SELECT Id FROM U WHERE U.Id < T.Id)", "",
      "1;2"},
