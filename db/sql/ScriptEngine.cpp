@@ -5,8 +5,13 @@
 // statement is resolved and printed the first time it runs and the translation, with
 // its prepared SQLite statements, is kept on the cached script; a later run binds the
 // new literal values and variables. A translation records the structure of every
-// table it was made against and is made again when one of them has changed (a script
-// that drops and re-creates its temporary table with the same columns keeps it).
+// table it was made against and is made again when one of them has changed.
+//
+// Two things keep per-customer scripts cheap without changing what they do: a dropped
+// temporary table is emptied and kept ("parked") so that making it again with the
+// same columns changes no schema (SQLite would otherwise prepare every statement of
+// the script again), and the keys that correlated subqueries look up in temporary
+// tables are indexed before the statement runs.
 #include "db/sql/ScriptEngine.h"
 
 #include <charconv>
