@@ -2,7 +2,6 @@
 // stock positions of every raw material (overall and, with the plant option, per
 // plant), the purchase needs of every active raw material, and then walks the raw
 // materials for the pounds available and the quantity to purchase.
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,8 +52,6 @@ void TFrmQuorvane::RunNeedScript(const std::string& description) {
 }
 
 void TFrmQuorvane::RawIntNew() {
-  const auto started = std::chrono::steady_clock::now();
-  PassStats& stats = env_.report->Pass(kRawPass);
   position_ = {kRawPass, "", ""};
 
   RunRawScript(QryClosePoOver90);
@@ -92,7 +89,6 @@ void TFrmQuorvane::RawIntNew() {
     toPurchase.SetAsFloat(PurchaseQuantity(needOrder.AsFloat(), onOrder.AsFloat(),
                                            lbs.AsFloat(), minStock.AsFloat()));
     TblRaw.Post();
-    ++stats.done;
   }
   position_.record.clear();
 
@@ -101,7 +97,6 @@ void TFrmQuorvane::RawIntNew() {
   position_.step = "";
   QueryDB.Close();
   bar.SetPosition(0);
-  stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace quorvane
