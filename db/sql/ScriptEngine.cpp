@@ -142,7 +142,12 @@ struct ScriptEngine::Impl {
     std::shared_ptr<CompiledScript> script;
     std::shared_ptr<const std::vector<Token>> tokens;
   };
-  std::unordered_map<std::string, TextEntry> texts;
+  // Looked up by string_view without making a string.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TextEntry, TextHash, std::equal_to<>> texts;
   std::unordered_map<std::string, std::shared_ptr<CompiledScript>> shapes;
   std::unordered_map<std::string, std::string> structures;  // folded table -> structure
   // Temporary tables the script has dropped but the engine kept, emptied: a script that
@@ -163,22 +168,27 @@ struct ScriptEngine::Impl {
 
   Impl(SqliteDatabase& d, Catalog& c) : db(d), catalog(c) { RegisterSqliteFunctions(db.Handle()); }
 
-  const TextEntry& Lookup(std::string_view text) {
-    if (auto it = texts.find(std::string(text)); it != texts.end()) return it->second;
+  // The parsed script for TEXT. Only the first text of each shape is kept in the text
+  // cache: later texts of that shape (the roll query of every other order) are found
+  // by their shape, and keeping each of them would only churn the cache.
+  TextEntry Lookup(std::string_view text) {
+    if (auto it = texts.find(text); it != texts.end()) return it->second;
     TextEntry entry;
     entry.tokens = std::make_shared<const std::vector<Token>>(Tokenize(text));
     const std::string shape = ShapeKey(*entry.tokens);
     auto it = shapes.find(shape);
     if (it != shapes.end() && SameStructure(*it->second, *entry.tokens)) {
       entry.script = it->second;
-    } else {
-      entry.script = Compile(*entry.tokens);
-      if (shapes.size() >= kMaxCachedShapes) shapes.clear();
-      shapes[shape] = entry.script;
+      return entry;
     }
+    entry.script = Compile(*entry.tokens);
+    if (shapes.size() >= kMaxCachedShapes) shapes.clear();
+    shapes[shape] = entry.script;
     if (texts.size() >= kMaxCachedTexts) texts.clear();
-    return texts.emplace(std::string(text), std::move(entry)).first->second;
+    texts.emplace(std::string(text), entry);
+    return entry;
   }
+
 
   // True when TOKENS carry the same structural numbers as the script SCRIPT was parsed from.
   static bool SameStructure(const CompiledScript& script, const std::vector<Token>& tokens) {
@@ -414,10 +424,10 @@ struct ScriptEngine::Impl {
   }
 
   ScriptOutcome ExecuteText(std::string_view text) {
-    const TextEntry& entry = Lookup(text);
-    // Hold the script and the tokens: a statement may clear the caches.
-    std::shared_ptr<CompiledScript> script = entry.script;
-    std::shared_ptr<const std::vector<Token>> tokens = entry.tokens;
+    // The entry holds the script and the tokens: a statement may clear the caches.
+    const TextEntry entry = Lookup(text);
+    const std::shared_ptr<CompiledScript>& script = entry.script;
+    const std::shared_ptr<const std::vector<Token>>& tokens = entry.tokens;
     Run run;
     run.source = text;
     run.tokens = tokens.get();
