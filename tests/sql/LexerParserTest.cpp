@@ -1,6 +1,10 @@
 // Lexer and parser: token forms, syntax-error positions, and parse -> print -> parse.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "db/DatabaseError.h"
 #include "db/sql/Ast.h"
 #include "db/sql/Lexer.h"
@@ -121,6 +125,21 @@ TEST(Parser, ParsePrintParse) {
     const std::string twice = ToDialect(ParseScript(once));
     EXPECT_EQ(once, twice) << text;
   }
+}
+
+// Every stored script of the run survives parse -> print -> parse.
+TEST(Parser, StoredScriptsPrintBackTheSame) {
+  int count = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(QUORVANE_SOURCE_DIR) + "/scripts")) {
+    if (file.path().extension() != ".sql") continue;
+    std::ifstream in(file.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string once = ToDialect(ParseScript(text.str()));
+    EXPECT_EQ(once, ToDialect(ParseScript(once))) << file.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace
