@@ -1,7 +1,8 @@
 // qv-bench: measures the integrity run against the scan floor on one database.
 //
 // The scan floor is the time SQLite takes to read once every column of every table the
-// run reads (one aggregate query per table, on a warm page cache). The run is the real
+// run reads: one aggregate query per table, max() of every column (the cheapest aggregate
+// that still decodes each value), on a warm page cache. The run is the real
 // `quorvane` binary started on a fresh copy of the database for each measured run; its
 // wall time and peak resident memory come from the operating system (wait4), its
 // per-pass times from its JSON report. Figures printed are medians.
@@ -55,7 +56,7 @@ double ScanFloorOnce(const std::string& path) {
     const auto* table = catalog.FindTable(name);
     if (!table) continue;
     std::string sql = "SELECT count(*)";
-    for (const auto& c : table->columns) sql += ", total(length(\"" + c.name + "\"))";
+    for (const auto& c : table->columns) sql += ", max(\"" + c.name + "\")";
     sql += " FROM \"" + table->name + "\"";
     SqliteStatement st(db, sql);
     st.Run();
