@@ -29,6 +29,11 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
   app.add_option("--ui", ui, "Progress display: auto (a bar on a terminal, else none), terminal, plain, none")
       ->check(CLI::IsMember({"auto", "terminal", "plain", "none"}));
   app.add_option("--report", options.reportPath, "Write the run report as JSON to this file");
+  app.footer(
+      "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
+      "(listed in the summary); 1 it stopped on an error (what was stored stays stored);\n"
+      "2 usage or configuration error, or the database does not exist; 4 another run holds\n"
+      "this database.");
 
   try {
     app.parse(argc, argv);
