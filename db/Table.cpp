@@ -84,14 +84,18 @@ std::optional<Value> ForColumn(const Value& v, ColumnType type) {
   return v;
 }
 
+// ASCII upper case without the locale lookup of std::toupper: field names are looked
+// up on every read of the walks.
+constexpr unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
 // Orders names without regard to ASCII letter case, so lookups need no folded copy.
 struct NameLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-      const int x = std::toupper(static_cast<unsigned char>(a[i]));
-      const int y = std::toupper(static_cast<unsigned char>(b[i]));
+      const unsigned char x = UpperAscii(static_cast<unsigned char>(a[i]));
+      const unsigned char y = UpperAscii(static_cast<unsigned char>(b[i]));
       if (x != y) return x < y;
     }
     return a.size() < b.size();
