@@ -132,6 +132,12 @@ struct Table::Impl {
   std::vector<std::unique_ptr<Field>> fields;
   std::map<std::string, size_t, NameLess> byName;  // name, any letter case -> index in fields
   std::vector<ColumnType> columnTypes;   // per field, of the open table
+  // Columns are fetched only for the fields somebody asked for (FieldByName, the key
+  // and the master link): the datasets bind wide rows of which a walk reads a few
+  // columns, and decoding and copying the rest cost more than the seeks themselves.
+  std::vector<char> wanted;              // per field: fetched with each row
+  std::vector<char> hasColumn;           // per field: a column of the open table
+  std::vector<size_t> selectedFields;    // the fetched fields, in select-list order
 
   std::string tableSql;                  // quoted table name
   std::vector<std::string> keyColumns;   // the index columns, as stored
@@ -163,6 +169,8 @@ struct Table::Impl {
     if (size_t i = FieldIndex(name); i != SIZE_MAX) return *fields[i];
     fields.push_back(std::make_unique<Field>(name, ColumnType{}, owner));
     byName[name] = fields.size() - 1;
+    wanted.push_back(0);
+    hasColumn.push_back(0);
     return *fields.back();
   }
 
@@ -178,8 +186,29 @@ struct Table::Impl {
 
   void LoadRow(const SqliteStatement& st) {
     rowid = st.ColumnInteger(0);
-    for (size_t i = 0; i < fields.size(); ++i) fields[i]->Load(st.Column(static_cast<int>(i + 1)));
+    for (size_t k = 0; k < selectedFields.size(); ++k)
+      fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
     eof = false;
+  }
+
+  // "SELECT rowid, <fetched columns> FROM t WHERE ", for the fields wanted now.
+  void ComposeSelect() {
+    selectedFields.clear();
+    std::string sql = "SELECT rowid";
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (!wanted[i] || !hasColumn[i]) continue;
+      selectedFields.push_back(i);
+      sql += ", " + QuoteName(fields[i]->FieldName());
+    }
+    selectSql = sql + " FROM " + tableSql + " WHERE ";
+  }
+
+  // The statements that fetch rows; they change with the fetched columns.
+  void ResetRowStatements() {
+    first.reset();
+    find.reset();
+    reload.reset();
+    next.clear();
   }
 
   // Binds the master's current values (?1..) and the filter's literals.
@@ -303,14 +332,15 @@ void Table::Open() {
     }
     // A field named before opening but not bound stays typeless; reading it gives null.
     m.columnTypes.clear();
-    std::vector<std::string> selected;
     for (size_t i = 0; i < m.fields.size(); ++i) {
       const ColumnInfo* c = info->FindColumn(m.fields[i]->FieldName());
-      selected.push_back(c ? QuoteName(c->name) : "NULL");
+      m.hasColumn[i] = c != nullptr;
       m.columnTypes.push_back(c ? c->type : ColumnType{});
     }
     m.keyFields.clear();
     for (const auto& k : m.keyColumns) m.keyFields.push_back(m.FieldIndex(k));
+    // The cursor keeps its place by its key, so the key columns are always fetched.
+    for (size_t i : m.keyFields) m.wanted[i] = 1;
 
     m.linked = 0;
     if (m.master && !def_.masterFields.empty()) {
@@ -324,7 +354,7 @@ void Table::Open() {
     }
 
     m.tableSql = QuoteName(info->name);
-    m.selectSql = "SELECT rowid, " + Joined(selected, ", ") + " FROM " + m.tableSql + " WHERE ";
+    m.ComposeSelect();
     std::vector<std::string> order;
     for (const auto& k : m.keyColumns) order.push_back(QuoteName(k));
     order.push_back("rowid");
@@ -679,11 +709,35 @@ bool Table::FindKey(std::string_view key) {
 }
 
 Field& Table::FieldByName(std::string_view name) {
-  const size_t i = impl_->FieldIndex(name);
+  Impl& m = *impl_;
+  const size_t i = m.FieldIndex(name);
   if (i == SIZE_MAX)
     throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": field '" + std::string(name) +
                         "' not found");
-  return *impl_->fields[i];
+  if (!m.wanted[i]) Want(i);
+  return *m.fields[i];
+}
+
+void Table::Want(size_t i) {
+  Impl& m = *impl_;
+  m.wanted[i] = 1;
+  if (m.state == State::Inactive || !m.hasColumn[i]) return;  // Open composes the select list
+  m.ComposeSelect();
+  m.ResetRowStatements();
+  // The current record was fetched without this column: fetch it now, alone, so the
+  // field shows the record's value like the others. A field is modified only after
+  // being asked for, so no edit is lost.
+  if (m.eof) return;
+  try {
+    SqliteStatement st(m.conn.Database(),
+                       "SELECT " + QuoteName(m.fields[i]->FieldName()) + " FROM " + m.tableSql + " WHERE rowid = ?1");
+    st.Bind(1, Value(m.rowid));
+    m.fields[i]->Load(st.Step() ? st.Column(0) : Value());
+    st.Reset();
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
 }
 
 }  // namespace quorvane::db

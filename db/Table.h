@@ -28,6 +28,10 @@
 // nor seen twice, no cursor stays open between calls and memory does not grow with
 // the table.
 //
+// Fetching: a row brings only the columns of the fields asked for so far (by
+// FieldByName, the key and a master link); a field asked for the first time is fetched
+// for the current record at once, so every field reads its record's value.
+//
 // Errors: DatabaseError, naming the component, table, index or column that is wrong.
 #pragma once
 
@@ -116,6 +120,7 @@ class Table {
   void ResolveEdit();         // a move while editing: post when modified, else cancel
   void MasterMoved();         // the master's record changed: settle edits down the chain
   void Moved();               // this table's record changed: tell the details
+  void Want(size_t field);    // fetch this field's column from now on, and for the current record
   struct Impl;
   TableDef def_;
   std::unique_ptr<Impl> impl_;

@@ -122,6 +122,34 @@ TEST_F(Shipments, PostWritesOnlyTheColumnsThatChanged) {
   EXPECT_EQ(order.FieldByName("Shipped").AsFloat(), 5.0);
 }
 
+// Rows bring only the columns asked for so far; a field asked for the first time
+// shows the current record's value, mid-walk and while another field is being edited.
+TEST_F(Shipments, AFieldAskedForLateShowsItsRecordsValue) {
+  d.fx.Exec("UPDATE \"Order\" SET \"Billed\" = \"Order\" * 100, \"Shipped\" = \"Order\" * 7");
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  lines.Open();
+  order.Next();
+  EXPECT_EQ(order.FieldByName("Code").AsInteger(), 20);
+  order.Edit();
+  order.FieldByName("Code").SetAsInteger(21);
+  EXPECT_EQ(order.FieldByName("Billed").AsFloat(), 200.0);
+  EXPECT_EQ(order.FieldByName("Code").AsInteger(), 21);  // the edit is kept
+  order.Next();  // posts the edit
+  EXPECT_EQ(order.FieldByName("Order").AsInteger(), 3);
+  EXPECT_EQ(order.FieldByName("Billed").AsFloat(), 300.0);
+  EXPECT_EQ(order.FieldByName("Shipped").AsFloat(), 21.0);
+  EXPECT_EQ(lines.FieldByName("BOL").AsInteger(), 502);
+  order.First();
+  EXPECT_EQ(lines.FieldByName("QUANTITY").AsInteger(), 10);
+  lines.Next();
+  EXPECT_EQ(lines.FieldByName("BOL").AsInteger(), 502);
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Code\" FROM \"Order\" WHERE \"Order\" = 2").Integer(), 21);
+}
+
 TEST_F(Shipments, UnchangedEditWritesNothing) {
   Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
   order.Open();
