@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+#include <sqlite3.h>
+
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
@@ -102,6 +104,10 @@ struct NameLess {
   }
 };
 
+// The most records of one master a linked detail reads ahead in one statement. A
+// master's details are a handful of rows; a longer group goes on with keyset steps.
+constexpr size_t kGroupRows = 64;
+
 }  // namespace
 
 bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
@@ -151,7 +157,21 @@ struct Table::Impl {
   std::vector<Value> filterParams;
   int firstFreeParam = 1;
 
-  std::unique_ptr<SqliteStatement> first, count, find, reload;
+  std::unique_ptr<SqliteStatement> first, count, find, reload, group;
+
+  // A linked detail reads the records of its master's key in one statement at First
+  // and serves Next from them while the database is as it was then: inside the
+  // connection's write transaction (no other program can write meanwhile), with no
+  // change made on the connection and the file's data version the same. Anything
+  // else sends Next back to the keyset step, which sees every change.
+  // The rows hold the fetched fields' values, selectedFields.size() per record.
+  bool grouped = false;
+  bool groupComplete = false;    // the group holds every record of the key
+  size_t groupPos = 0;
+  std::int64_t groupChanges = 0; // the connection's change count when read
+  unsigned groupVersion = 0;     // the file's data version when read
+  std::vector<std::int64_t> groupRowids;
+  std::vector<Value> groupValues;
   std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
   std::map<std::vector<size_t>, std::unique_ptr<SqliteStatement>> updates;
 
@@ -176,15 +196,13 @@ struct Table::Impl {
 
   void ResetStatements() {
     whereSql.clear();
-    first.reset();
+    ResetRowStatements();
     count.reset();
-    find.reset();
-    reload.reset();
-    next.clear();
     updates.clear();
   }
 
   void LoadRow(const SqliteStatement& st) {
+    DropGroup();
     rowid = st.ColumnInteger(0);
     for (size_t k = 0; k < selectedFields.size(); ++k)
       fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
@@ -208,7 +226,76 @@ struct Table::Impl {
     first.reset();
     find.reset();
     reload.reset();
+    group.reset();
     next.clear();
+    DropGroup();
+  }
+
+  void DropGroup() {
+    grouped = false;
+    groupRowids.clear();
+    groupValues.clear();
+  }
+
+  std::int64_t ConnectionChanges() { return sqlite3_total_changes64(conn.Database().Handle()); }
+
+  unsigned DataVersion() {
+    unsigned version = 0;
+    sqlite3_file_control(conn.Database().Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+  }
+
+  bool GroupStillCurrent() {
+    sqlite3* handle = conn.Database().Handle();
+    return sqlite3_get_autocommit(handle) == 0 && ConnectionChanges() == groupChanges &&
+           DataVersion() == groupVersion;
+  }
+
+  // Reads the records of the master's key, at most kGroupRows, and shows the first.
+  void ReadGroup(const TableDef& def) {
+    SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
+    BindCommon(def, st);
+    DropGroup();
+    const size_t width = selectedFields.size();
+    while (groupRowids.size() < kGroupRows && st.Step()) {
+      groupRowids.push_back(st.ColumnInteger(0));
+      for (size_t k = 0; k < width; ++k) groupValues.push_back(st.Column(static_cast<int>(k + 1)));
+    }
+    st.Reset();
+    grouped = true;
+    groupComplete = groupRowids.size() < kGroupRows;
+    groupChanges = ConnectionChanges();
+    groupVersion = DataVersion();
+    groupPos = 0;
+    if (groupRowids.empty()) LoadEmpty();
+    else LoadGrouped();
+  }
+
+  void LoadGrouped() {
+    rowid = groupRowids[groupPos];
+    const size_t width = selectedFields.size();
+    for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(std::move(groupValues[groupPos * width + k]));
+    eof = false;
+  }
+
+  // Next from the group read ahead: true when it served the move.
+  bool NextGrouped() {
+    if (!grouped) return false;
+    if (!GroupStillCurrent()) {
+      DropGroup();
+      return false;
+    }
+    if (groupPos + 1 < groupRowids.size()) {
+      ++groupPos;
+      LoadGrouped();
+      return true;
+    }
+    if (groupComplete) {
+      LoadEmpty();
+      return true;
+    }
+    DropGroup();
+    return false;
   }
 
   // Binds the master's current values (?1..) and the filter's literals.
@@ -235,6 +322,7 @@ struct Table::Impl {
   }
 
   void LoadEmpty() {
+    DropGroup();
     eof = true;
     for (auto& f : fields) f->Load(Value());
   }
@@ -497,11 +585,15 @@ void Table::First() {
   ResolveEdit();
   Impl& m = *impl_;
   try {
-    SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
-    m.BindCommon(def_, st);
-    if (st.Step()) m.LoadRow(st);
-    else m.LoadEmpty();
-    st.Reset();
+    if (m.linked > 0) {
+      m.ReadGroup(def_);
+    } else {
+      SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
+      m.BindCommon(def_, st);
+      if (st.Step()) m.LoadRow(st);
+      else m.LoadEmpty();
+      st.Reset();
+    }
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
@@ -515,6 +607,11 @@ void Table::Next() {
   ResolveEdit();
   Impl& m = *impl_;
   if (m.eof) return;
+  if (m.NextGrouped()) {
+    Moved();
+    m.conn.MaybeCommit();
+    return;
+  }
   try {
     // Keyset step: the first record after the current one in index order. The key
     // values come from the current record, so rows updated meanwhile are neither

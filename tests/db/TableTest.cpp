@@ -150,6 +150,61 @@ TEST_F(Shipments, AFieldAskedForLateShowsItsRecordsValue) {
   EXPECT_EQ(d.fx.Scalar("SELECT \"Code\" FROM \"Order\" WHERE \"Order\" = 2").Integer(), 21);
 }
 
+// A detail's walk shows the records as they are when the cursor reaches them: a
+// change made meanwhile, on this connection or by another program, is seen.
+TEST_F(Shipments, ADetailWalkSeesChangesMadeDuringIt) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  lines.Open();
+  Query script(d.conn, "QryFix");
+  script.SetText("UPDATE Btran SET QUANTITY = QUANTITY + 1 WHERE QUANTITY = 11");
+  struct Case {
+    const char* name;
+    bool inWork;
+    bool otherProgram;
+  };
+  for (const Case& c : {Case{"this connection, in work", true, false}, Case{"this connection", false, false},
+                        Case{"another program", false, true}}) {
+    SCOPED_TRACE(c.name);
+    d.fx.Exec("UPDATE \"Btran\" SET \"QUANTITY\" = 11 WHERE \"BOL\" = 502 AND \"ORDER\" = 1");
+    if (c.inWork) d.conn.BeginWork();
+    order.First();
+    EXPECT_EQ(lines.FieldByName("QUANTITY").AsInteger(), 10);
+    if (c.otherProgram) d.fx.Exec("UPDATE \"Btran\" SET \"QUANTITY\" = 12 WHERE \"QUANTITY\" = 11");
+    else script.ExecSQL();
+    lines.Next();
+    EXPECT_EQ(lines.FieldByName("QUANTITY").AsInteger(), 12);
+    lines.Next();
+    EXPECT_TRUE(lines.Eof());
+    d.conn.CommitWork();
+  }
+}
+
+// A master with more detail records than are read ahead at once: every one is seen,
+// in order, once.
+TEST_F(Shipments, ALongDetailGroupIsWalkedWhole) {
+  constexpr int kLines = 150;
+  for (int i = 1; i <= kLines; ++i) d.fx.Insert("Btran", {{"ORDER", 2}, {"BOL", 600 + i}, {"QUANTITY", i}});
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  order.Open();
+  lines.Open();
+  d.conn.BeginWork();
+  order.Next();
+  int seen = 0;
+  bool inOrder = true;
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    ++seen;
+    inOrder = inOrder && lines.FieldByName("QUANTITY").AsInteger() == seen;
+  }
+  EXPECT_EQ(seen, kLines);
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(lines.RecordCount(), kLines);
+}
+
 TEST_F(Shipments, UnchangedEditWritesNothing) {
   Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
   order.Open();
