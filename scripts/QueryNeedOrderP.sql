@@ -47,7 +47,8 @@ CREATE TABLE SetTemp (
 // The orders that use the raw material: as their own film, or as one of the
 // lamination layers. Open orders only (not closed, on hold, cancelled or
 // destroyed, with a quantity, entered from 1 June 2019). The candidate orders are
-// first found through the description columns, so that only they are read.
+// first listed through the description columns (one list, each order then looked up
+// once by its number), so that only they are read.
 INSERT INTO SetTemp
   SELECT o.Plant, o."Order", o."Order", o.TypeofOrder, o."Desc",
     // PrintNeeded
@@ -95,11 +96,11 @@ INSERT INTO SetTemp
   FROM "Order" o
     INNER JOIN OrderExt e ON e."Order" = o."Order"
     INNER JOIN OrdLam l ON l."Order" = o."Order"
-  WHERE (o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub = RSub)
-         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub2 = RSub)
-         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub3 = RSub)
-         OR o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub4 = RSub)
-         OR o.RawDesc = RSub)
+  WHERE o."Order" IN (SELECT c."Order" FROM OrdLam c WHERE c.Sub = RSub
+                      UNION ALL SELECT c."Order" FROM OrdLam c WHERE c.Sub2 = RSub
+                      UNION ALL SELECT c."Order" FROM OrdLam c WHERE c.Sub3 = RSub
+                      UNION ALL SELECT c."Order" FROM OrdLam c WHERE c.Sub4 = RSub
+                      UNION ALL SELECT x."Order" FROM "Order" x WHERE x.RawDesc = RSub)
     AND (l.Sub = RSub OR (o.RawDesc = RSub AND o.TypeFilm <> 'Laminated Films')
          OR l.Sub2 = RSub OR l.Sub3 = RSub OR l.Sub4 = RSub)
     AND o.Lipat <> 'CLOSE'
