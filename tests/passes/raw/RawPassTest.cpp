@@ -170,6 +170,53 @@ TEST(RawPass, StockPositionsFromCountedRolls) {
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderRolls WHERE \"Lock\" = 1"), 1);
 }
 
+// The defaults the scripts compare with: a null takes 0 or false, a value already
+// there is kept, column by column (a row with one null keeps its other values).
+TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
+  Fixture db;
+  AddSystem(db);
+  AddRaw(db, kFilm, {{"MinStock", 7}, {"Inactive", true}});
+  AddRaw(db, "OTHER", {{"MinStock2", 5}, {"MinStock3", 9}});
+  db.Insert("OrderExt", {{"Order", 1}, {"CustFilm2", true}, {"UseStock3", true}, {"UseStock4", false}});
+  // Rolls: Hold and Lock as stored, and whether the roll is a used-up stock roll.
+  db.Insert("OrderRolls", {{"Roll", 1}, {"Type", "ST"}, {"LbsAvailable", 0.0}});
+  db.Insert("OrderRolls", {{"Roll", 2}, {"Type", "R"}, {"LbsAvailable", -1.0}, {"Hold", true}, {"Lock", false}});
+  db.Insert("OrderRolls", {{"Roll", 3}, {"Type", "ST"}, {"LbsAvailable", 5.0}});
+  db.Insert("OrderRolls", {{"Roll", 4}, {"Type", "P"}, {"LbsAvailable", 0.0}, {"Hold", false}});
+  db.Insert("OrderRolls", {{"Roll", 5}, {"Type", "ST"}, {"Hold", true}});
+  db.Insert("OrderExt", {{"Order", 2}, {"CustFilm1", true}, {"CustFilm3", true}, {"CustFilm4", true},
+                         {"UseStock1", true}, {"UseStock2", true}});
+  RunWindow(db);
+  struct Expect {
+    const char* sql;
+    double value;
+  };
+  const Expect cases[] = {
+      {"SELECT MinStock FROM Raw WHERE \"Desc\" = 'OTHER'", 0},
+      {"SELECT MinStock2 FROM Raw WHERE \"Desc\" = 'OTHER'", 5},
+      {"SELECT MinStock3 FROM Raw WHERE \"Desc\" = 'OTHER'", 9},
+      {"SELECT Inactive FROM Raw WHERE \"Desc\" = 'OTHER'", 0},
+      {"SELECT MinStock FROM Raw WHERE Inactive = 1", 7},
+      {"SELECT MinStock2 + MinStock3 FROM Raw WHERE Inactive = 1", 0},
+      {"SELECT CustFilm1 + CustFilm3 + CustFilm4 + UseStock1 + UseStock2 FROM OrderExt WHERE \"ORDER\" = 1", 0},
+      {"SELECT CustFilm2 * 10 + UseStock3 * 100 + UseStock4 FROM OrderExt WHERE \"ORDER\" = 1", 110},
+      {"SELECT CustFilm1 + CustFilm3 + CustFilm4 + UseStock1 + UseStock2 FROM OrderExt WHERE \"ORDER\" = 2", 5},
+      {"SELECT CustFilm2 + UseStock3 + UseStock4 FROM OrderExt WHERE \"ORDER\" = 2", 0},
+  };
+  for (const Expect& c : cases) EXPECT_EQ(Real(db, c.sql), c.value) << c.sql;
+  // Roll by roll: Hold (null is read as -1) and Lock (null is read as -1).
+  const char* rolls = "SELECT group_concat(CAST(Roll AS INTEGER) || ':' || IFNULL(Hold, -1) || '/' || IFNULL(\"Lock\", -1), ' ') "
+                      "FROM (SELECT * FROM OrderRolls ORDER BY Roll)";
+  EXPECT_EQ(db.Scalar(rolls).Text(), "1:0/1 2:1/1 3:0/-1 4:0/-1 5:1/-1");
+  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM Raw WHERE MinStock IS NULL OR MinStock2 IS NULL OR "
+                     "MinStock3 IS NULL OR Inactive IS NULL"),
+            0);
+  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderExt WHERE CustFilm1 IS NULL OR CustFilm2 IS NULL OR "
+                     "CustFilm3 IS NULL OR CustFilm4 IS NULL OR UseStock1 IS NULL OR UseStock2 IS NULL OR "
+                     "UseStock3 IS NULL OR UseStock4 IS NULL"),
+            0);
+}
+
 TEST(RawPass, NoInventoryStartCountsNothing) {
   Fixture db;
   AddSystem(db, false, nullptr);
