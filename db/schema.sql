@@ -964,3 +964,6 @@ CREATE INDEX "PoHead_by_Order" ON "PoHead" ("Order");
 -- The stock positions sum the counted stock rolls of each raw material (and plant)
 -- from this index alone, without reading the roll rows.
 CREATE INDEX "OrderRolls_by_RawDesc_Type_Plant" ON "OrderRolls" ("RawDesc", "Type", "Plant", "Lock", "Date", "LbsAvailable", "Order", "Cost");
+-- The stock on hold (per raw material, and per plant) sums the rolls on hold, which
+-- are few, from this index alone: the rolls not on hold are not in it.
+CREATE INDEX "OrderRolls_on_hold_by_RawDesc_Type_Plant" ON "OrderRolls" ("RawDesc", "Type", "Plant", "Lock", "Date", "LbsAvailable", "Order", "Hold") WHERE "Hold" = 1;
