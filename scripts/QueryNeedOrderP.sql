@@ -110,31 +110,22 @@ INSERT INTO SetTemp
     AND o."Date" >= '06/01/2019';
 
 // Pounds of the raw material already consumed per step: stock-film issues of its
-// production transactions.
-UPDATE SetTemp SET PProduced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'P'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
-UPDATE SetTemp SET L3Produced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L3'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
-UPDATE SetTemp SET L2Produced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L2'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
-UPDATE SetTemp SET L1Produced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'L1'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
-UPDATE SetTemp SET SlitProduced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'S'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
-UPDATE SetTemp SET BagProduced = (
-    SELECT SUM(x.RunLbs + x.SetupWasteLbs) FROM OrderTrans x
-      WHERE x.OrderNo = SetTemp.OrderNo AND x.MaterialCode = RSub AND x.TransType = 'B'
-        AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST');
+// production transactions. The transactions of each listed order are read once for
+// all six steps; an order without any keeps the 0 it was listed with.
+UPDATE s SET PProduced = a.P, L1Produced = a.L1, L2Produced = a.L2, L3Produced = a.L3,
+             SlitProduced = a.S, BagProduced = a.B
+  FROM SetTemp s INNER JOIN (
+      SELECT x.OrderNo,
+             SUM(IIF(x.TransType = 'P', x.RunLbs + x.SetupWasteLbs, NULL)) AS P,
+             SUM(IIF(x.TransType = 'L1', x.RunLbs + x.SetupWasteLbs, NULL)) AS L1,
+             SUM(IIF(x.TransType = 'L2', x.RunLbs + x.SetupWasteLbs, NULL)) AS L2,
+             SUM(IIF(x.TransType = 'L3', x.RunLbs + x.SetupWasteLbs, NULL)) AS L3,
+             SUM(IIF(x.TransType = 'S', x.RunLbs + x.SetupWasteLbs, NULL)) AS S,
+             SUM(IIF(x.TransType = 'B', x.RunLbs + x.SetupWasteLbs, NULL)) AS B
+        FROM OrderTrans x
+        WHERE x.OrderNo IN (SELECT t.OrderNo FROM SetTemp t) AND x.MaterialCode = RSub
+          AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST'
+        GROUP BY x.OrderNo) a ON a.OrderNo = s.OrderNo;
 
 UPDATE SetTemp SET Designated = 0 WHERE Designated IS NULL;
 UPDATE SetTemp SET OnPo = 0 WHERE OnPo IS NULL;
@@ -175,19 +166,23 @@ UPDATE SetTemp SET StockLam3Needed = 0 WHERE StockLam3Needed < 0;
 UPDATE SetTemp SET StockSlitNeeded = 0 WHERE StockSlitNeeded < 0;
 UPDATE SetTemp SET StockBagNeeded = 0 WHERE StockBagNeeded < 0;
 
-// A roll 99999 of a step's type marks that step of the order finished.
-UPDATE SetTemp SET PrintStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'P' AND r.Roll = 99999) = 99999, True, False);
-UPDATE SetTemp SET Lam1Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L1' AND r.Roll = 99999) = 99999, True, False);
-UPDATE SetTemp SET Lam2Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L2' AND r.Roll = 99999) = 99999, True, False);
-UPDATE SetTemp SET Lam3Step = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'L3' AND r.Roll = 99999) = 99999, True, False);
-UPDATE SetTemp SET SlitStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'S' AND r.Roll = 99999) = 99999, True, False);
-UPDATE SetTemp SET BagStep = IIF((SELECT MAX(r.Roll) FROM OrderRolls r
-    WHERE r."Order" = SetTemp.OrderNo AND r."Type" = 'B' AND r.Roll = 99999) = 99999, True, False);
+// A roll 99999 of a step's type marks that step of the order finished. The finished
+// marks of each listed order are read once for all six steps; an order without any
+// keeps the False it was listed with.
+UPDATE s SET PrintStep = IIF(a.P = 99999, True, False), Lam1Step = IIF(a.L1 = 99999, True, False),
+             Lam2Step = IIF(a.L2 = 99999, True, False), Lam3Step = IIF(a.L3 = 99999, True, False),
+             SlitStep = IIF(a.S = 99999, True, False), BagStep = IIF(a.B = 99999, True, False)
+  FROM SetTemp s INNER JOIN (
+      SELECT r."Order" AS OrderNo,
+             MAX(IIF(r."Type" = 'P', r.Roll, NULL)) AS P,
+             MAX(IIF(r."Type" = 'L1', r.Roll, NULL)) AS L1,
+             MAX(IIF(r."Type" = 'L2', r.Roll, NULL)) AS L2,
+             MAX(IIF(r."Type" = 'L3', r.Roll, NULL)) AS L3,
+             MAX(IIF(r."Type" = 'S', r.Roll, NULL)) AS S,
+             MAX(IIF(r."Type" = 'B', r.Roll, NULL)) AS B
+        FROM OrderRolls r
+        WHERE r."Order" IN (SELECT t.OrderNo FROM SetTemp t) AND r.Roll = 99999
+        GROUP BY r."Order") a ON a.OrderNo = s.OrderNo;
 
 // Orders that need nothing more to be bought and have nothing on purchase orders.
 DELETE FROM SetTemp
