@@ -1,6 +1,8 @@
 #include "db/Table.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -108,6 +110,17 @@ struct NameLess {
 // master's details are a handful of rows; a longer group goes on with keyset steps.
 constexpr size_t kGroupRows = 64;
 
+bool EqualNames(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Remembered FieldByName lookups, by where the asked name's characters are: the
+// passes ask with the same literal names for every record.
+constexpr size_t kNameCacheSlots = 64;
+
 }  // namespace
 
 bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
@@ -183,6 +196,22 @@ struct Table::Impl {
   size_t FieldIndex(std::string_view name) const {
     const auto it = byName.find(name);
     return it == byName.end() ? SIZE_MAX : it->second;
+  }
+
+  // FieldIndex through the remembered lookups. A slot is only a hint: the name is
+  // compared with the field's own, so a reused buffer holding another name misses.
+  struct NameSlot {
+    const char* data = nullptr;
+    size_t index = 0;
+  };
+  std::array<NameSlot, kNameCacheSlots> nameCache{};
+
+  size_t FieldIndexRemembered(std::string_view name) {
+    NameSlot& slot = nameCache[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kNameCacheSlots];
+    if (slot.data == name.data() && slot.data && EqualNames(name, fields[slot.index]->FieldName())) return slot.index;
+    const size_t i = FieldIndex(name);
+    if (i != SIZE_MAX) slot = NameSlot{name.data(), i};
+    return i;
   }
 
   Field& EnsureField(Table* owner, const std::string& name) {
@@ -807,7 +836,7 @@ bool Table::FindKey(std::string_view key) {
 
 Field& Table::FieldByName(std::string_view name) {
   Impl& m = *impl_;
-  const size_t i = m.FieldIndex(name);
+  const size_t i = m.FieldIndexRemembered(name);
   if (i == SIZE_MAX)
     throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": field '" + std::string(name) +
                         "' not found");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,21 @@ TEST_F(Shipments, ALongDetailGroupIsWalkedWhole) {
   EXPECT_EQ(seen, kLines);
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(lines.RecordCount(), kLines);
+}
+
+// Names are found in any letter case, also when the same buffer holds one name and
+// then another (lookups are remembered by where the name is).
+TEST_F(Shipments, FieldByNameFollowsTheNameNotItsBuffer) {
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  char name[8] = "Order";
+  EXPECT_EQ(order.FieldByName(name).AsInteger(), 1);
+  std::copy_n("code", 5, name);
+  EXPECT_EQ(order.FieldByName(name).AsInteger(), 10);
+  std::copy_n("CODEX", 6, name);
+  EXPECT_NE(Message([&] { order.FieldByName(name); }).find("'CODEX' not found"), std::string::npos);
+  std::copy_n("ORDER", 6, name);
+  EXPECT_EQ(order.FieldByName(name).AsInteger(), 1);
 }
 
 TEST_F(Shipments, UnchangedEditWritesNothing) {
