@@ -127,44 +127,47 @@ UPDATE s SET PProduced = a.P, L1Produced = a.L1, L2Produced = a.L2, L3Produced =
           AND x.InvType = 'C' AND LEFT(x.TagNumber, 2) = 'ST'
         GROUP BY x.OrderNo) a ON a.OrderNo = s.OrderNo;
 
-UPDATE SetTemp SET Designated = 0 WHERE Designated IS NULL;
-UPDATE SetTemp SET OnPo = 0 WHERE OnPo IS NULL;
-UPDATE SetTemp SET Received = 0 WHERE Received IS NULL;
-UPDATE SetTemp SET PProduced = 0 WHERE PProduced IS NULL;
-UPDATE SetTemp SET L1Produced = 0 WHERE L1Produced IS NULL;
-UPDATE SetTemp SET L2Produced = 0 WHERE L2Produced IS NULL;
-UPDATE SetTemp SET L3Produced = 0 WHERE L3Produced IS NULL;
-UPDATE SetTemp SET SlitProduced = 0 WHERE SlitProduced IS NULL;
-UPDATE SetTemp SET BagProduced = 0 WHERE BagProduced IS NULL;
+// A figure with nothing to sum is 0. (Each of these statements sets its columns
+// together: one pass over the work table instead of one per column.)
+UPDATE SetTemp SET Designated = IIF(Designated IS NULL, 0, Designated),
+                   OnPo = IIF(OnPo IS NULL, 0, OnPo),
+                   Received = IIF(Received IS NULL, 0, Received),
+                   PProduced = IIF(PProduced IS NULL, 0, PProduced),
+                   L1Produced = IIF(L1Produced IS NULL, 0, L1Produced),
+                   L2Produced = IIF(L2Produced IS NULL, 0, L2Produced),
+                   L3Produced = IIF(L3Produced IS NULL, 0, L3Produced),
+                   SlitProduced = IIF(SlitProduced IS NULL, 0, SlitProduced),
+                   BagProduced = IIF(BagProduced IS NULL, 0, BagProduced);
 
-// What is still needed after what production has consumed.
-UPDATE SetTemp SET PrintNeeded = PrintNeeded - PProduced;
-UPDATE SetTemp SET Lam1Needed = Lam1Needed - L1Produced;
-UPDATE SetTemp SET Lam2Needed = Lam2Needed - L2Produced;
-UPDATE SetTemp SET Lam3Needed = Lam3Needed - L3Produced;
-UPDATE SetTemp SET SlitNeeded = SlitNeeded - SlitProduced;
-UPDATE SetTemp SET BagNeeded = BagNeeded - BagProduced;
-UPDATE SetTemp SET StockPrintNeeded = StockPrintNeeded - PProduced;
-UPDATE SetTemp SET StockLam1Needed = StockLam1Needed - L1Produced;
-UPDATE SetTemp SET StockLam2Needed = StockLam2Needed - L2Produced;
-UPDATE SetTemp SET StockLam3Needed = StockLam3Needed - L3Produced;
-UPDATE SetTemp SET StockSlitNeeded = StockSlitNeeded - SlitProduced;
-UPDATE SetTemp SET StockBagNeeded = StockBagNeeded - BagProduced;
-UPDATE SetTemp SET LbsNeeded = PrintNeeded + Lam1Needed + Lam2Needed + Lam3Needed + SlitNeeded + BagNeeded;
-UPDATE SetTemp SET LbsNeeded = LbsNeeded - Designated;
-UPDATE SetTemp SET PrintNeeded = 0 WHERE PrintNeeded < 0;
-UPDATE SetTemp SET LbsNeeded = 0 WHERE LbsNeeded < 0;
-UPDATE SetTemp SET Lam1Needed = 0 WHERE Lam1Needed < 0;
-UPDATE SetTemp SET Lam2Needed = 0 WHERE Lam2Needed < 0;
-UPDATE SetTemp SET Lam3Needed = 0 WHERE Lam3Needed < 0;
-UPDATE SetTemp SET SlitNeeded = 0 WHERE SlitNeeded < 0;
-UPDATE SetTemp SET BagNeeded = 0 WHERE BagNeeded < 0;
-UPDATE SetTemp SET StockPrintNeeded = 0 WHERE StockPrintNeeded < 0;
-UPDATE SetTemp SET StockLam1Needed = 0 WHERE StockLam1Needed < 0;
-UPDATE SetTemp SET StockLam2Needed = 0 WHERE StockLam2Needed < 0;
-UPDATE SetTemp SET StockLam3Needed = 0 WHERE StockLam3Needed < 0;
-UPDATE SetTemp SET StockSlitNeeded = 0 WHERE StockSlitNeeded < 0;
-UPDATE SetTemp SET StockBagNeeded = 0 WHERE StockBagNeeded < 0;
+// What is still needed after what production has consumed; the total less what is
+// designated; then no figure below 0.
+UPDATE SetTemp SET PrintNeeded = PrintNeeded - PProduced,
+                   Lam1Needed = Lam1Needed - L1Produced,
+                   Lam2Needed = Lam2Needed - L2Produced,
+                   Lam3Needed = Lam3Needed - L3Produced,
+                   SlitNeeded = SlitNeeded - SlitProduced,
+                   BagNeeded = BagNeeded - BagProduced,
+                   StockPrintNeeded = StockPrintNeeded - PProduced,
+                   StockLam1Needed = StockLam1Needed - L1Produced,
+                   StockLam2Needed = StockLam2Needed - L2Produced,
+                   StockLam3Needed = StockLam3Needed - L3Produced,
+                   StockSlitNeeded = StockSlitNeeded - SlitProduced,
+                   StockBagNeeded = StockBagNeeded - BagProduced;
+UPDATE SetTemp SET LbsNeeded = (PrintNeeded + Lam1Needed + Lam2Needed + Lam3Needed + SlitNeeded + BagNeeded)
+                               - Designated;
+UPDATE SetTemp SET PrintNeeded = IIF(PrintNeeded < 0, 0, PrintNeeded),
+                   LbsNeeded = IIF(LbsNeeded < 0, 0, LbsNeeded),
+                   Lam1Needed = IIF(Lam1Needed < 0, 0, Lam1Needed),
+                   Lam2Needed = IIF(Lam2Needed < 0, 0, Lam2Needed),
+                   Lam3Needed = IIF(Lam3Needed < 0, 0, Lam3Needed),
+                   SlitNeeded = IIF(SlitNeeded < 0, 0, SlitNeeded),
+                   BagNeeded = IIF(BagNeeded < 0, 0, BagNeeded),
+                   StockPrintNeeded = IIF(StockPrintNeeded < 0, 0, StockPrintNeeded),
+                   StockLam1Needed = IIF(StockLam1Needed < 0, 0, StockLam1Needed),
+                   StockLam2Needed = IIF(StockLam2Needed < 0, 0, StockLam2Needed),
+                   StockLam3Needed = IIF(StockLam3Needed < 0, 0, StockLam3Needed),
+                   StockSlitNeeded = IIF(StockSlitNeeded < 0, 0, StockSlitNeeded),
+                   StockBagNeeded = IIF(StockBagNeeded < 0, 0, StockBagNeeded);
 
 // A roll 99999 of a step's type marks that step of the order finished. The finished
 // marks of each listed order are read once for all six steps; an order without any
