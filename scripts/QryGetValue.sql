@@ -4,14 +4,18 @@
 DECLARE SStartDate DATE;
 SET SStartDate = (SELECT DISTINCT RawStart FROM "System");
 
-// Defaults for the columns that this script and the need script compare. Each table
-// is read once for all of its columns: a column already set keeps its value.
+// Defaults for the columns that this script and the need script compare.
 TRY
-  UPDATE Raw SET MinStock = IIF(MinStock IS NULL, 0, MinStock),
-                 MinStock2 = IIF(MinStock2 IS NULL, 0, MinStock2),
-                 MinStock3 = IIF(MinStock3 IS NULL, 0, MinStock3),
-                 Inactive = IIF(Inactive IS NULL, False, Inactive)
-    WHERE MinStock IS NULL OR MinStock2 IS NULL OR MinStock3 IS NULL OR Inactive IS NULL;
+  UPDATE Raw SET MinStock = 0 WHERE MinStock IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE Raw SET MinStock2 = 0 WHERE MinStock2 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE Raw SET MinStock3 = 0 WHERE MinStock3 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE Raw SET Inactive = False WHERE Inactive IS NULL;
 CATCH ALL END TRY;
 TRY
   UPDATE OrderRolls SET Hold = False WHERE Hold IS NULL;
@@ -20,21 +24,31 @@ TRY
   UPDATE PoTran SET Package = 0 WHERE Package IS NULL;
 CATCH ALL END TRY;
 TRY
-  UPDATE OrderExt SET CustFilm1 = IIF(CustFilm1 IS NULL, False, CustFilm1),
-                      CustFilm2 = IIF(CustFilm2 IS NULL, False, CustFilm2),
-                      CustFilm3 = IIF(CustFilm3 IS NULL, False, CustFilm3),
-                      CustFilm4 = IIF(CustFilm4 IS NULL, False, CustFilm4),
-                      UseStock1 = IIF(UseStock1 IS NULL, False, UseStock1),
-                      UseStock2 = IIF(UseStock2 IS NULL, False, UseStock2),
-                      UseStock3 = IIF(UseStock3 IS NULL, False, UseStock3),
-                      UseStock4 = IIF(UseStock4 IS NULL, False, UseStock4)
-    WHERE CustFilm1 IS NULL OR CustFilm2 IS NULL OR CustFilm3 IS NULL OR CustFilm4 IS NULL
-       OR UseStock1 IS NULL OR UseStock2 IS NULL OR UseStock3 IS NULL OR UseStock4 IS NULL;
+  UPDATE OrderExt SET CustFilm1 = False WHERE CustFilm1 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET CustFilm2 = False WHERE CustFilm2 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET CustFilm3 = False WHERE CustFilm3 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET CustFilm4 = False WHERE CustFilm4 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET UseStock1 = False WHERE UseStock1 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET UseStock2 = False WHERE UseStock2 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET UseStock3 = False WHERE UseStock3 IS NULL;
+CATCH ALL END TRY;
+TRY
+  UPDATE OrderExt SET UseStock4 = False WHERE UseStock4 IS NULL;
 CATCH ALL END TRY;
 
 // Stock rolls that are used up are locked, so that they are not counted again.
-// (Kept apart from the Hold default: a statement that sets "Lock" rewrites the stock
-// index entry of every row it touches, so only the few rolls locked here pay for it.)
 TRY
   UPDATE OrderRolls SET "Lock" = True
     WHERE ("Type" = 'ST' OR "Type" = 'R') AND ("Lock" = False OR "Lock" IS NULL)

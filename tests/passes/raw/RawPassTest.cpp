@@ -217,6 +217,24 @@ TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
             0);
 }
 
+// Each default is a guarded statement of its own: a site whose OrderExt lacks one of the
+// flag columns still gets the other seven defaulted.
+TEST(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
+  std::string schema = Fixture::SchemaText();
+  const std::string column = "\"UseStock2\"";
+  const auto at = schema.find(column);
+  ASSERT_NE(at, std::string::npos);
+  const auto end = schema.find('\n', at);
+  schema.erase(at, end - at + 1);
+  Fixture db(schema);
+  AddSystem(db);
+  db.Insert("OrderExt", {{"Order", 1}});
+  RunWindow(db);
+  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderExt WHERE CustFilm1 = 0 AND CustFilm2 = 0 AND CustFilm3 = 0 "
+                     "AND CustFilm4 = 0 AND UseStock1 = 0 AND UseStock3 = 0 AND UseStock4 = 0"),
+            1);
+}
+
 TEST(RawPass, NoInventoryStartCountsNothing) {
   Fixture db;
   AddSystem(db, false, nullptr);
