@@ -5,7 +5,10 @@
 // that still decodes each value), on a warm page cache. The run is the real
 // `quorvane` binary started on a fresh copy of the database for each measured run; its
 // wall time and peak resident memory come from the operating system (wait4), its
-// per-pass times from its JSON report. Figures printed are medians.
+// per-pass times from its JSON report. Each copy is then run a second time: that rerun is
+// the nightly case, where most figures are already right and little is rewritten (the
+// first run on a fresh copy also fills every null default of the sample data). Figures
+// printed are medians.
 //
 // Usage: qv-bench --db FILE --quorvane BIN [--runs K] [--today YYYY-MM-DD] [--json OUT]
 #include <sys/resource.h>
@@ -71,18 +74,13 @@ struct RunFigures {
   std::map<std::string, double> passSeconds;
 };
 
-RunFigures RunOnce(const std::string& quorvane, const std::string& source, const std::string& today) {
-  const fs::path work = fs::temp_directory_path() / fmt::format("qv-bench-{}", getpid());
-  fs::create_directories(work);
-  const fs::path copy = work / "run.db";
-  const fs::path report = work / "report.json";
-  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-
+RunFigures RunProgram(const std::string& quorvane, const fs::path& database, const fs::path& report,
+                      const std::string& today) {
   RunFigures f;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string db = "sqlite:" + copy.string();
+    const std::string db = "sqlite:" + database.string();
     std::vector<std::string> args = {quorvane, "--database", db, "--ui", "none", "--report", report.string()};
     if (!today.empty()) {
       args.push_back("--today");
@@ -111,8 +109,20 @@ RunFigures RunOnce(const std::string& quorvane, const std::string& source, const
       std::cerr << "qv-bench: cannot read the run report: " << e.what() << "\n";
     }
   }
-  fs::remove_all(work);
   return f;
+}
+
+// A fresh copy of SOURCE, run once, then run again on the same copy.
+std::pair<RunFigures, RunFigures> RunOnFreshCopy(const std::string& quorvane, const std::string& source,
+                                                 const std::string& today) {
+  const fs::path work = fs::temp_directory_path() / fmt::format("qv-bench-{}", getpid());
+  fs::create_directories(work);
+  const fs::path copy = work / "run.db";
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+  RunFigures first = RunProgram(quorvane, copy, work / "report1.json", today);
+  RunFigures second = RunProgram(quorvane, copy, work / "report2.json", today);
+  fs::remove_all(work);
+  return {first, second};
 }
 
 }  // namespace
@@ -133,12 +143,17 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) floors.push_back(ScanFloorOnce(dbPath));
 
   std::vector<RunFigures> results;
+  std::vector<double> rerunWalls;
   for (int i = 0; i < runs; ++i) {
-    results.push_back(RunOnce(quorvane, dbPath, today));
-    if (results.back().exitCode != 0 && results.back().exitCode != 3) {
-      std::cerr << "qv-bench: the run exited with code " << results.back().exitCode << "\n";
-      return 1;
+    auto [first, second] = RunOnFreshCopy(quorvane, dbPath, today);
+    for (const RunFigures* r : {&first, &second}) {
+      if (r->exitCode != 0 && r->exitCode != 3) {
+        std::cerr << "qv-bench: the run exited with code " << r->exitCode << "\n";
+        return 1;
+      }
     }
+    results.push_back(first);
+    rerunWalls.push_back(second.wall);
   }
 
   std::vector<double> walls;
@@ -163,6 +178,9 @@ int main(int argc, char** argv) {
   std::cout << fmt::format("run (total)   {:8.2f} s\n", wall);
   std::cout << fmt::format("run / floor   {:8.2f}\n", floor > 0 ? wall / floor : 0.0);
   std::cout << fmt::format("peak memory   {:8.1f} MiB\n", Median(rss) / 1024.0);
+  const double rerun = Median(rerunWalls);
+  std::cout << fmt::format("rerun         {:8.2f} s   (the same copy again: the nightly case)\n", rerun);
+  std::cout << fmt::format("rerun / floor {:8.2f}\n", floor > 0 ? rerun / floor : 0.0);
 
   if (!jsonOut.empty()) {
     nlohmann::json j;
@@ -170,6 +188,7 @@ int main(int argc, char** argv) {
     j["scanFloorSeconds"] = floor;
     j["runSeconds"] = wall;
     j["peakRssMiB"] = Median(rss) / 1024.0;
+    j["rerunSeconds"] = rerun;
     for (const auto& name : passOrder) j["passes"][name] = Median(passes[name]);
     std::ofstream(jsonOut) << j.dump(2) << "\n";
   }
