@@ -11,6 +11,7 @@
 #include "app/ui/NoneView.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/TestWindow.h"
 
 namespace quorvane {
 namespace {
@@ -20,17 +21,7 @@ using testing::Fixture;
 
 const Value kNull{};
 
-void RunWindow(Fixture& db) {
-  RunEnvironment env;
-  env.databasePath = db.Path();
-  env.today = *db::ParseIsoDate("2024-03-14");
-  ui::NoneView view;
-  RunReport report;
-  env.view = &view;
-  env.report = &report;
-  TFrmQuorvane frm(env);
-  frm.BtnRunIntNewClick();
-}
+void RunWindow(Fixture& db) { testing::TestWindow(db).Run(); }
 
 void Line(Fixture& db, int order, double quantity, int bol, Value forStock, Value fromStock,
           Value outSourced = kNull, Value release = kNull) {

@@ -13,6 +13,7 @@
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/TestWindow.h"
 
 namespace quorvane {
 namespace {
@@ -24,16 +25,9 @@ constexpr const char* kFilm = "7/3/POLYETHYLENE";
 
 // Runs the whole window on DB, as the program does.
 void RunWindow(Fixture& db) {
-  RunEnvironment env;
-  env.databasePath = db.Path();
-  env.today = *db::ParseIsoDate("2024-03-14");
-  ui::NoneView view;
-  RunReport report;
-  env.view = &view;
-  env.report = &report;
-  TFrmQuorvane frm(env);
-  frm.BtnRunIntNewClick();
-  EXPECT_EQ(frm.bar.Position(), 0);
+  testing::TestWindow w(db);
+  w.Run();
+  EXPECT_EQ(w.frm.bar.Position(), 0);
 }
 
 // The rows every run needs: the system record (with the raw-material inventory start)
@@ -252,20 +246,13 @@ TEST(RawPass, TwoInventoryStartDatesEndThePass) {
   AddSystem(db, false, "2020-01-01");
   db.Insert("System", {{"Serial", "TESTSITE"}, {"RawStart", "2021-01-01"}});
   AddRaw(db, kFilm, {{"NeedOrder", 100}, {"Inactive", true}});
-  RunEnvironment env;
-  env.databasePath = db.Path();
-  env.today = *db::ParseIsoDate("2024-03-14");
-  ui::NoneView view;
-  RunReport report;
-  env.view = &view;
-  env.report = &report;
-  TFrmQuorvane frm(env);
+  testing::TestWindow w(db);
   try {
-    frm.BtnRunIntNewClick();
+    w.Run();
     ADD_FAILURE() << "the run went on with two inventory start dates";
   } catch (const db::DatabaseError& e) {
-    EXPECT_EQ(frm.Position().pass, "raw materials");
-    EXPECT_EQ(frm.Position().step, "QryGetValue");
+    EXPECT_EQ(w.frm.Position().pass, "raw materials");
+    EXPECT_EQ(w.frm.Position().step, "QryGetValue");
     EXPECT_NE(e.Statement().find("RawStart"), std::string::npos) << e.what();
   }
   // The pass ended before its loop.
