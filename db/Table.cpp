@@ -355,6 +355,13 @@ struct Table::Impl {
     eof = true;
     for (auto& f : fields) f->Load(Value());
   }
+
+  // Steps ST once: its row becomes the current record, or there is none (Eof).
+  void LoadFirstRowOf(SqliteStatement& st) {
+    if (st.Step()) LoadRow(st);
+    else LoadEmpty();
+    st.Reset();
+  }
 };
 
 Table::Table(Connection& connection, TableDef def) : def_(std::move(def)), impl_(std::make_unique<Impl>(connection)) {
@@ -619,9 +626,7 @@ void Table::First() {
     } else {
       SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
       m.BindCommon(def_, st);
-      if (st.Step()) m.LoadRow(st);
-      else m.LoadEmpty();
-      st.Reset();
+      m.LoadFirstRowOf(st);
     }
   } catch (...) {
     m.conn.CommitBeforeError();
@@ -693,9 +698,7 @@ void Table::Next() {
       if (!v.IsNull()) st.Bind(p++, v);
     }
     st.Bind(p, Value(m.rowid));
-    if (st.Step()) m.LoadRow(st);
-    else m.LoadEmpty();
-    st.Reset();
+    m.LoadFirstRowOf(st);
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
@@ -800,9 +803,7 @@ void Table::Cancel() {
   try {
     SqliteStatement& rl = m.Prepared(m.reload, m.selectSql + "rowid = ?1");
     rl.Bind(1, Value(m.rowid));
-    if (rl.Step()) m.LoadRow(rl);
-    else m.LoadEmpty();
-    rl.Reset();
+    m.LoadFirstRowOf(rl);
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
