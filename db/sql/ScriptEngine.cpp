@@ -14,6 +14,7 @@
 // tables are indexed before the statement runs.
 #include "db/sql/ScriptEngine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -23,6 +24,7 @@
 #include "db/DatabaseError.h"
 #include "db/sql/Ast.h"
 #include "db/sql/Lexer.h"
+#include "db/sql/NumberSkeleton.h"
 #include "db/sql/Parser.h"
 #include "db/sql/Resolver.h"
 #include "db/sql/SqliteFunctions.h"
@@ -149,6 +151,19 @@ struct ScriptEngine::Impl {
   };
   std::unordered_map<std::string, TextEntry, TextHash, std::equal_to<>> texts;
   std::unordered_map<std::string, std::shared_ptr<CompiledScript>> shapes;
+  // Texts that differ from an earlier one only in stand-alone whole numbers (the roll
+  // query of each order), found by their NumberSkeleton without tokenizing: the tokens
+  // of the first text and where its runs are among them.
+  struct SkeletonEntry {
+    TextEntry entry;
+    std::vector<std::size_t> literalTokens;  // token index of every literal, in order
+    std::vector<int> runOfLiteral;           // per literal: the run it is, or -1
+    std::vector<std::string> structuralRuns; // per run: its digits when the parser read
+                                             // them as structure (CHAR(40)), else ""
+  };
+  std::unordered_map<std::string, SkeletonEntry> skeletons;
+  std::string skeletonKey;  // scratch of ExecuteText
+  std::vector<NumberRun> skeletonRuns;
   std::unordered_map<std::string, std::string> structures;  // folded table -> structure
   // Temporary tables the script has dropped but the engine kept, emptied: a script that
   // drops its work table and makes it again with the same columns (once per customer)
@@ -160,6 +175,11 @@ struct ScriptEngine::Impl {
   struct Run {
     std::string_view source;
     const std::vector<Token>* tokens = nullptr;
+    // Tokens of a text found by its skeleton are those of the skeleton's first text:
+    // the literals that differ are patched copies, and offsets past a run move by the
+    // run's change of length (cached end of the run, total change up to it).
+    std::vector<Token> patched;
+    std::vector<std::pair<std::size_t, std::ptrdiff_t>> shifts;
     std::vector<const Token*> literals;
     CompiledScript* script = nullptr;
     std::unordered_map<std::string, Value> vars;
@@ -282,11 +302,19 @@ struct ScriptEngine::Impl {
     st.ClearBindings();
   }
 
+  static std::size_t SourceOffset(std::size_t cached, const Run& run) {
+    std::ptrdiff_t shift = 0;
+    for (const auto& [end, total] : run.shifts)
+      if (end <= cached) shift = total;
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cached) + shift);
+  }
+
   std::string StatementText(const Stmt& s, const Run& run) const {
     const auto& toks = *run.tokens;
     if (s.endToken <= s.firstToken || s.endToken > toks.size()) return {};
-    const std::size_t b = toks[s.firstToken].begin;
-    const std::size_t e = toks[s.endToken - 1].end;
+    const std::size_t b = SourceOffset(toks[s.firstToken].begin, run);
+    const std::size_t e = SourceOffset(toks[s.endToken - 1].end, run);
+    if (e < b || e > run.source.size()) return {};
     return std::string(run.source.substr(b, e - b));
   }
 
@@ -423,18 +451,83 @@ struct ScriptEngine::Impl {
     }
   }
 
+  // Remembers ENTRY (just looked up for the text of skeleton KEY with RUNS) for the
+  // texts of the same skeleton, when every run is a whole-number token of its own.
+  void RememberSkeleton(const std::string& key, const std::vector<NumberRun>& runs, const TextEntry& entry) {
+    const std::vector<Token>& tokens = *entry.tokens;
+    SkeletonEntry s;
+    s.entry = entry;
+    s.structuralRuns.resize(runs.size());
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      while (r < runs.size() && runs[r].begin < t.begin) return;  // a run inside a token
+      const bool isRun = r < runs.size() && runs[r].begin == t.begin;
+      if (isRun && (t.kind != TokenKind::Integer || t.end != runs[r].end)) return;
+      if (t.IsLiteral()) {
+        s.literalTokens.push_back(i);
+        s.runOfLiteral.push_back(isRun ? static_cast<int>(r) : -1);
+      }
+      if (isRun) {
+        const auto& structural = entry.script->script.structuralTokens;
+        if (std::find(structural.begin(), structural.end(), i) != structural.end()) s.structuralRuns[r] = t.text;
+        ++r;
+      }
+    }
+    if (r != runs.size()) return;
+    if (skeletons.size() >= kMaxCachedShapes) skeletons.clear();
+    skeletons.insert_or_assign(key, std::move(s));
+  }
+
+  // Sets up RUN for TEXT from the entry of its skeleton; false when a run the parser
+  // read as structure has other digits (the text must then be parsed on its own).
+  static bool FromSkeleton(const SkeletonEntry& s, std::string_view text, const std::vector<NumberRun>& runs,
+                           Run& run) {
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      if (!s.structuralRuns[r].empty() && text.substr(runs[r].begin, runs[r].end - runs[r].begin) != s.structuralRuns[r])
+        return false;
+    const std::vector<Token>& tokens = *s.entry.tokens;
+    run.tokens = &tokens;
+    run.patched.reserve(runs.size());
+    std::ptrdiff_t total = 0;
+    for (std::size_t k = 0; k < s.literalTokens.size(); ++k) {
+      const Token& cached = tokens[s.literalTokens[k]];
+      const int r = s.runOfLiteral[k];
+      if (r < 0) {
+        run.literals.push_back(&cached);
+        continue;
+      }
+      const NumberRun& now = runs[static_cast<std::size_t>(r)];
+      Token& t = run.patched.emplace_back(cached);
+      t.text.assign(text.substr(now.begin, now.end - now.begin));
+      total += static_cast<std::ptrdiff_t>(now.end - now.begin) - static_cast<std::ptrdiff_t>(cached.end - cached.begin);
+      run.shifts.emplace_back(cached.end, total);
+      run.literals.push_back(&t);
+    }
+    return true;
+  }
+
   ScriptOutcome ExecuteText(std::string_view text) {
-    // The entry holds the script and the tokens: a statement may clear the caches.
-    const TextEntry entry = Lookup(text);
-    const std::shared_ptr<CompiledScript>& script = entry.script;
-    const std::shared_ptr<const std::vector<Token>>& tokens = entry.tokens;
     Run run;
     run.source = text;
-    run.tokens = tokens.get();
-    run.script = script.get();
-    for (const Token& t : *tokens)
-      if (t.IsLiteral()) run.literals.push_back(&t);
-    RunBlock(script->script.statements, run);
+    // The entry holds the script and the tokens: a statement may clear the caches.
+    TextEntry entry;
+    const bool skeleton = NumberSkeleton(text, skeletonKey, skeletonRuns) && !skeletonRuns.empty();
+    if (skeleton) {
+      const auto it = skeletons.find(skeletonKey);
+      if (it != skeletons.end() && FromSkeleton(it->second, text, skeletonRuns, run)) entry = it->second.entry;
+    }
+    if (!entry.script) {
+      run = Run{};
+      run.source = text;
+      entry = Lookup(text);
+      if (skeleton) RememberSkeleton(skeletonKey, skeletonRuns, entry);
+      run.tokens = entry.tokens.get();
+      for (const Token& t : *entry.tokens)
+        if (t.IsLiteral()) run.literals.push_back(&t);
+    }
+    run.script = entry.script.get();
+    RunBlock(entry.script->script.statements, run);
     return std::move(run.outcome);
   }
 };

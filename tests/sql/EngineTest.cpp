@@ -100,6 +100,35 @@ TEST(Engine, SameShapeBindsEachRunsOwnValues) {
   EXPECT_THROW(db.Run("SELECT Id FROM T WHERE D <= '13/01/2024' ORDER BY Id"), db::DatabaseError);
 }
 
+// Texts that differ only in whole numbers (the roll query of each order) share the
+// tokens of the first; each must still bind its own numbers, whatever their length,
+// and an error must quote the statement as it stands in its own text.
+TEST(Engine, TextsDifferingInNumbersOnlyKeepTheirOwnValuesAndTexts) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, F) VALUES (7, 1), (123456, 2), (0, 4)");
+  const auto script = [](const std::string& id, const std::string& divisor) {
+    return "SELECT sum(F) AS S FROM T WHERE Id = " + id + " AND 'x 1' <> '" + id + "';\nUPDATE T SET F = F / " +
+           divisor + " WHERE Id = " + id;
+  };
+  const struct {
+    const char* id;
+    const char* sum;
+  } cases[] = {{"7", "1.0"}, {"123456", "2.0"}, {"0", "4.0"}, {"99", "NULL"}, {"00007", "1.0"}};
+  for (const auto& c : cases) {
+    const auto out = db.Run(script(c.id, "1"));
+    EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), c.sum) << c.id;
+  }
+  for (const std::string id : {"7", "123456", "0"}) {
+    try {
+      db.Run(script(id, "0"));
+      FAIL() << "no error for " << id;
+    } catch (const db::DatabaseError& e) {
+      EXPECT_EQ(e.StatementNumber(), 2);
+      EXPECT_EQ(e.Statement(), "UPDATE T SET F = F / 0 WHERE Id = " + id);
+    }
+  }
+}
+
 // A column position in ORDER BY is part of the text, not a value: scripts that differ
 // only there must not share a translation.
 TEST(Engine, OrderByPositionIsNotShared) {

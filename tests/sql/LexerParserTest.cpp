@@ -1,6 +1,7 @@
 // Lexer and parser: token forms, syntax-error positions, and parse -> print -> parse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "db/DatabaseError.h"
 #include "db/sql/Ast.h"
 #include "db/sql/Lexer.h"
+#include "db/sql/NumberSkeleton.h"
 #include "db/sql/Parser.h"
 
 namespace quorvane::db::sql {
@@ -59,6 +61,60 @@ TEST(Lexer, ShapeIgnoresLiteralValuesOnly) {
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("x = 1.5")));
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("x = '1'")));
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("y = 1")));
+}
+
+// The skeleton cuts out exactly the digit runs the lexer reads as whole numbers of
+// their own, and every run it cuts out is one such token.
+TEST(NumberSkeleton, CutsOutStandAloneWholeNumbersOnly) {
+  const struct {
+    const char* text;
+    const char* runs;  // the cut-out digits, comma-separated; "-" when no skeleton
+  } cases[] = {
+      {"select a from t where b = 12 and c=7", "12,7"},
+      {"x = -3 + (40)*5", "3,40,5"},
+      {"Sub2 = 1 and #t1.a = L1P", "1"},
+      {"x = '12' and \"c 3\" = [4] and y = 'it''s 5'", ""},
+      {"x = 1 // 2\n-- 3\n/* 4 */ + 5", "1,5"},
+      {"x = 1.5 + .5 + 1e5 + 2E-3 + 12abc + t.3", ""},
+      {"CAST(x AS CHAR(40))", "40"},
+      {"x = 'open", "-"},
+      {"x = 1 /* open", "-"},
+      {"x = 1 + '\x01'", "-"},
+  };
+  for (const auto& c : cases) {
+    std::string key;
+    std::vector<NumberRun> runs;
+    const std::string_view text = c.text;
+    if (!NumberSkeleton(text, key, runs)) {
+      EXPECT_STREQ(c.runs, "-") << c.text;
+      continue;
+    }
+    std::string got;
+    for (const auto& r : runs) got += (got.empty() ? "" : ",") + std::string(text.substr(r.begin, r.end - r.begin));
+    EXPECT_EQ(got, c.runs) << c.text;
+    // Each run is an Integer token of the lexer with the same extent.
+    const auto tokens = Tokenize(text);
+    for (const auto& r : runs) {
+      const auto t = std::find_if(tokens.begin(), tokens.end(), [&](const Token& k) { return k.begin == r.begin; });
+      ASSERT_NE(t, tokens.end()) << c.text;
+      EXPECT_EQ(t->kind, TokenKind::Integer) << c.text;
+      EXPECT_EQ(t->end, r.end) << c.text;
+    }
+  }
+}
+
+TEST(NumberSkeleton, SameKeyOnlyWhenTextsDifferInThoseDigits) {
+  auto key = [](std::string_view text) {
+    std::string k;
+    std::vector<NumberRun> runs;
+    EXPECT_TRUE(NumberSkeleton(text, k, runs)) << text;
+    return k;
+  };
+  EXPECT_EQ(key("R.\"Order\"=7 and x = 'a'"), key("R.\"Order\"=123456 and x = 'a'"));
+  EXPECT_NE(key("x = 7 and y = 'a'"), key("x = 7 and y = 'b'"));
+  EXPECT_NE(key("x = 7"), key("x = 7.0"));
+  EXPECT_NE(key("x = 7"), key("x =  7"));
+  EXPECT_NE(key("Sub2 = 1"), key("Sub3 = 1"));
 }
 
 TEST(Parser, SyntaxErrorsNameTheirPosition) {
