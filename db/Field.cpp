@@ -174,8 +174,23 @@ Date Field::AsDateTime() const {
 void Field::Store(Value v) {
   if (!owner_) throw DatabaseError("field " + name_ + " cannot be modified: it is not a table's field");
   owner_->NotifyFieldChanged();
+  if (!modified_) original_ = std::move(value_);
   value_ = std::move(v);
   modified_ = true;
+}
+
+bool Field::Changed() const {
+  if (!modified_) return false;
+  if (value_ == original_) return false;
+  if (!value_.IsNumber() || !original_.IsNumber()) return true;
+  if (value_.IsInteger() == original_.IsInteger()) return true;  // two different integers or reals
+  // An integer and a real: equal only when the real is that whole number exactly
+  // (below 2^53, where every integer has its own double).
+  const Value& i = value_.IsInteger() ? value_ : original_;
+  const double r = value_.IsInteger() ? original_.Real() : value_.Real();
+  constexpr double kExact = 9007199254740992.0;
+  return !(std::fabs(r) < kExact && static_cast<double>(i.Integer()) == r &&
+           static_cast<std::int64_t>(r) == i.Integer());
 }
 
 void Field::SetAsString(std::string_view v) {

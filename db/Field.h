@@ -60,6 +60,9 @@ class Field {
   void Clear();  // set to null
 
   bool Modified() const { return modified_; }
+  // Modified to a value that would store differently from the one read: a number equal
+  // to the one read (5 and 5.0 alike) or the same text is no change.
+  bool Changed() const;
 
   // Layer use: load a fetched value (clears Modified) or reset the modified mark.
   void Load(Value v) {
@@ -77,6 +80,7 @@ class Field {
   ColumnType type_;
   Table* owner_;
   Value value_;
+  Value original_;  // the value before the first write since the last load or post
   bool modified_ = false;
 };
 

@@ -741,11 +741,15 @@ void Table::Post() {
   Impl& m = *impl_;
   if (m.state != State::Edit) return;
   const std::string who = def_.component.empty() ? def_.table : def_.component;
+  // A field set to the value it had writes nothing: on a nightly run most recomputed
+  // figures are what is stored already, and an unchanged row is not rewritten.
   std::vector<size_t> changed;
   for (size_t i = 0; i < m.fields.size(); ++i)
-    if (m.fields[i]->Modified()) changed.push_back(i);
+    if (m.fields[i]->Changed()) changed.push_back(i);
   if (changed.empty()) {
+    for (auto& f : m.fields) f->ClearModified();
     m.state = State::Browse;
+    m.conn.MaybeCommit();
     return;
   }
   bool keyChanged = false;
@@ -780,7 +784,7 @@ void Table::Post() {
     // are stored as they left them (they were not written) and show once the cursor
     // comes back to the row. Reading the wide row back here would double the cost of
     // every post of the walks.
-    for (size_t i : changed) m.fields[i]->ClearModified();
+    for (auto& f : m.fields) f->ClearModified();
     for (size_t i : changed)
       for (Table* d : m.details)
         for (const auto& mf : d->def_.masterFields) keyChanged = keyChanged || NamesEqual(mf, m.fields[i]->FieldName());

@@ -234,6 +234,40 @@ TEST_F(Shipments, UnchangedEditWritesNothing) {
   EXPECT_EQ(d.fx.Scalar("SELECT \"Shipped\" FROM \"Order\" WHERE \"Order\" = 1").Real(), 8.0);
 }
 
+// A field set to the value it read (a whole number given as a real counts as that
+// number) is not written: a figure another program stored meanwhile stays. A field
+// set to another value is written, and a row where nothing changed is not written.
+TEST_F(Shipments, FieldsSetToTheValueTheyHadAreNotWritten) {
+  d.fx.Exec("UPDATE \"Order\" SET \"Shipped\" = 5, \"Billed\" = 7, \"Lipat\" = 'OPEN' WHERE \"Order\" = 1");
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  order.Open();
+  order.Edit();
+  order.FieldByName("Code").SetAsFloat(10.0);
+  order.FieldByName("Shipped").SetAsInteger(5);
+  order.FieldByName("Lipat").SetAsString("OPEN");
+  order.FieldByName("Billed").SetAsFloat(7.25);
+  d.conn.CommitWork();
+  d.fx.Exec("UPDATE \"Order\" SET \"Code\" = 99, \"Shipped\" = 6, \"Lipat\" = 'HOLD' WHERE \"Order\" = 1");
+  order.Post();
+  d.conn.CommitWork();
+  auto row = d.fx.Rows("SELECT \"Code\", \"Shipped\", \"Lipat\", \"Billed\" FROM \"Order\" WHERE \"Order\" = 1");
+  EXPECT_EQ(row[0][0].Integer(), 99);
+  EXPECT_EQ(row[0][1].Real(), 6.0);
+  EXPECT_EQ(row[0][2].Text(), "HOLD");
+  EXPECT_EQ(row[0][3].Real(), 7.25);
+
+  order.First();
+  order.Edit();
+  order.FieldByName("Shipped").SetAsFloat(6.0);
+  order.FieldByName("Billed").SetAsFloat(1);
+  order.FieldByName("Billed").SetAsFloat(7.25);  // back to what it read
+  d.conn.CommitWork();
+  d.fx.Exec("UPDATE \"Order\" SET \"Billed\" = 8 WHERE \"Order\" = 1");
+  order.Post();
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT \"Billed\" FROM \"Order\" WHERE \"Order\" = 1").Real(), 8.0);
+}
+
 TEST_F(Shipments, CancelRestoresTheStoredValues) {
   Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
   order.Open();
