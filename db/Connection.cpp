@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,27 @@ struct Connection::Impl {
   std::chrono::steady_clock::time_point workStarted{};
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
+
+  // For ReadStamp: transactions begun, script statements that wrote, and rows written
+  // per table (by table name, "temp." before a temporary one), counted by SQLite's
+  // update hook, which sees every row change of the connection including triggers'.
+  std::uint64_t transactions = 0;
+  std::uint64_t scriptWrites = 0;
+  std::unordered_map<std::string, std::uint64_t> tableWrites;
+  std::string lastTable;                 // the table of the last row change
+  std::uint64_t* lastCounter = nullptr;  // and its counter
+
+  void RowWritten(const char* database, const char* table) {
+    const bool main = std::strcmp(database, "main") == 0;
+    if (lastCounter && main && lastTable == table) {
+      ++*lastCounter;
+      return;
+    }
+    std::string key = main ? std::string(table) : std::string(database) + "." + table;
+    lastCounter = &tableWrites[key];
+    lastTable = main ? key : std::string();
+    ++*lastCounter;
+  }
 };
 
 Connection::Connection(std::string component)
@@ -75,7 +98,18 @@ void Connection::Connect() {
   db->Exec("PRAGMA cache_size=" + std::to_string(-kCacheKibibytes));
   impl_->catalog = std::make_unique<Catalog>(*db);
   impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog);
-  impl_->engine->SetWriteHooks([this] { BeginWork(); }, [this] { MaybeCommit(); });
+  impl_->engine->SetWriteHooks(
+      [this] {
+        ++impl_->scriptWrites;
+        BeginWork();
+      },
+      [this] { MaybeCommit(); });
+  sqlite3_update_hook(
+      db->Handle(),
+      [](void* self, int, const char* database, const char* table, sqlite3_int64) {
+        static_cast<Impl*>(self)->RowWritten(database, table);
+      },
+      impl_.get());
   impl_->db = std::move(db);
 }
 
@@ -125,7 +159,14 @@ void Connection::BeginWork() {
   // IMMEDIATE takes the write lock now, so a group never fails half-way when another
   // program starts writing between our reads and our first write.
   impl_->db->Exec("BEGIN IMMEDIATE");
+  ++impl_->transactions;
   impl_->workStarted = std::chrono::steady_clock::now();
+}
+
+std::optional<Connection::ReadStamp> Connection::StampFor(const std::string& table) {
+  if (!InWork()) return std::nullopt;
+  const auto it = impl_->tableWrites.find(table);
+  return ReadStamp{impl_->transactions, impl_->scriptWrites, it == impl_->tableWrites.end() ? 0 : it->second};
 }
 
 void Connection::MaybeCommit() {

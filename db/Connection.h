@@ -18,8 +18,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvane::db {
@@ -70,6 +72,20 @@ class Connection {
   void CommitBeforeError() noexcept;
   // True while a grouped transaction is open.
   bool InWork() const;
+
+  // What a read of TABLE made now depends on, for datasets that keep what they read.
+  // Two equal stamps mean nothing can have changed the table in between: the same
+  // write transaction is open (no other program can write meanwhile), no statement
+  // of a script has written since, and no row of the table was written (posts,
+  // and whatever triggers those posts fired, are counted per table). Outside a write
+  // transaction there is no stamp: other programs may write at any time then.
+  struct ReadStamp {
+    std::uint64_t transaction = 0;
+    std::uint64_t scriptWrites = 0;
+    std::uint64_t tableWrites = 0;
+    friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
+  };
+  std::optional<ReadStamp> StampFor(const std::string& table);
 
   // Datasets register so that Disconnect() can close them.
   void RegisterDataset(std::function<void()> close, const void* owner);

@@ -110,6 +110,9 @@ struct NameLess {
 // master's details are a handful of rows; a longer group goes on with keyset steps.
 constexpr size_t kGroupRows = 64;
 
+// The most records a walk's keyset step reads ahead.
+constexpr size_t kWalkAhead = 64;
+
 bool EqualNames(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -188,6 +191,20 @@ struct Table::Impl {
   std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
   std::map<std::vector<size_t>, std::unique_ptr<SqliteStatement>> updates;
 
+  // Reads kept while the connection's ReadStamp for the table stays the same (nothing
+  // can have changed the table): the first record of a table with no master link (a
+  // settings table read for every order), and the records after the current one that
+  // the keyset step of a walk read ahead. Rows hold the fetched fields' values,
+  // selectedFields.size() per record.
+  std::string storedName;  // the table's name as stored, for ReadStamp
+  struct KeptRows {
+    Connection::ReadStamp stamp;
+    std::vector<std::int64_t> rowids;
+    std::vector<Value> values;
+    size_t next = 0;  // the next record to show
+  };
+  std::optional<KeptRows> firstKept, ahead;
+
   bool eof = true;
   std::int64_t rowid = 0;
   std::uint64_t moves = 0;            // changes of the current record
@@ -232,6 +249,7 @@ struct Table::Impl {
 
   void LoadRow(const SqliteStatement& st) {
     DropGroup();
+    ahead.reset();
     rowid = st.ColumnInteger(0);
     for (size_t k = 0; k < selectedFields.size(); ++k)
       fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
@@ -258,6 +276,40 @@ struct Table::Impl {
     group.reset();
     next.clear();
     DropGroup();
+    firstKept.reset();
+    ahead.reset();
+  }
+
+  bool StillKept(const std::optional<KeptRows>& kept) {
+    if (!kept) return false;
+    const auto stamp = conn.StampFor(storedName);
+    return stamp && *stamp == kept->stamp;
+  }
+
+  // Shows record I of KEPT (empty: Eof).
+  void LoadKept(KeptRows& kept, size_t i) {
+    DropGroup();
+    if (i >= kept.rowids.size()) {
+      eof = true;
+      for (auto& f : fields) f->Load(Value());
+      return;
+    }
+    rowid = kept.rowids[i];
+    const size_t width = selectedFields.size();
+    for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(Value(kept.values[i * width + k]));
+    eof = false;
+  }
+
+  // Steps ST up to LIMIT rows into kept rows stamped STAMP.
+  KeptRows ReadKept(SqliteStatement& st, const Connection::ReadStamp& stamp, size_t limit) {
+    KeptRows kept{stamp, {}, {}, 0};
+    const size_t width = selectedFields.size();
+    while (kept.rowids.size() < limit && st.Step()) {
+      kept.rowids.push_back(st.ColumnInteger(0));
+      for (size_t k = 0; k < width; ++k) kept.values.push_back(st.Column(static_cast<int>(k + 1)));
+    }
+    st.Reset();
+    return kept;
   }
 
   void DropGroup() {
@@ -352,6 +404,7 @@ struct Table::Impl {
 
   void LoadEmpty() {
     DropGroup();
+    ahead.reset();
     eof = true;
     for (auto& f : fields) f->Load(Value());
   }
@@ -478,6 +531,7 @@ void Table::Open() {
     }
 
     m.tableSql = QuoteName(info->name);
+    m.storedName = info->name;
     m.ComposeSelect();
     std::vector<std::string> order;
     for (const auto& k : m.keyColumns) order.push_back(QuoteName(k));
@@ -623,10 +677,20 @@ void Table::First() {
   try {
     if (m.linked > 0) {
       m.ReadGroup(def_);
+    } else if (m.StillKept(m.firstKept)) {
+      m.LoadKept(*m.firstKept, 0);
+      m.ahead.reset();
     } else {
       SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
       m.BindCommon(def_, st);
-      m.LoadFirstRowOf(st);
+      m.firstKept.reset();
+      if (const auto stamp = m.conn.StampFor(m.storedName)) {
+        m.firstKept = m.ReadKept(st, *stamp, 1);
+        m.LoadKept(*m.firstKept, 0);
+        m.ahead.reset();
+      } else {
+        m.LoadFirstRowOf(st);
+      }
     }
   } catch (...) {
     m.conn.CommitBeforeError();
@@ -642,6 +706,12 @@ void Table::Next() {
   Impl& m = *impl_;
   if (m.eof) return;
   if (m.NextGrouped()) {
+    Moved();
+    m.conn.MaybeCommit();
+    return;
+  }
+  if (m.ahead && m.StillKept(m.ahead) && m.ahead->next < m.ahead->rowids.size()) {
+    m.LoadKept(*m.ahead, m.ahead->next++);
     Moved();
     m.conn.MaybeCommit();
     return;
@@ -687,7 +757,8 @@ void Table::Next() {
         after = tail;
       }
       slot = std::make_unique<SqliteStatement>(
-          m.conn.Database(), m.selectSql + "(" + m.whereSql + ") AND " + after + m.orderSql + " LIMIT 1");
+          m.conn.Database(), m.selectSql + "(" + m.whereSql + ") AND " + after + m.orderSql + " LIMIT " +
+                                 std::to_string(kWalkAhead));
     }
     SqliteStatement& st = *slot;
     st.Reset();
@@ -698,7 +769,17 @@ void Table::Next() {
       if (!v.IsNull()) st.Bind(p++, v);
     }
     st.Bind(p, Value(m.rowid));
-    m.LoadFirstRowOf(st);
+    const auto stamp = m.linked == 0 ? m.conn.StampFor(m.storedName) : std::nullopt;
+    if (stamp) {
+      // Reads the records after this one too; the next steps take them while the
+      // table stays as it is.
+      Impl::KeptRows kept = m.ReadKept(st, *stamp, kWalkAhead);
+      m.LoadKept(kept, 0);
+      kept.next = 1;
+      m.ahead = std::move(kept);
+    } else {
+      m.LoadFirstRowOf(st);
+    }
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
@@ -776,10 +857,23 @@ void Table::Post() {
     for (size_t i : changed) st.Bind(p++, m.fields[i]->RawValue());
     st.Bind(p, Value(m.rowid));
     m.conn.BeginWork();
+    const auto before = m.conn.StampFor(m.storedName);
     st.Run();
     st.Reset();
     if (m.conn.Database().Changes() == 0)
       throw DatabaseError(who + ": the record being edited no longer exists in '" + def_.table + "'");
+    // The rows read ahead stay good when this post wrote the current record alone
+    // (no trigger wrote other rows of the table) and no key column: the records after
+    // it are as they were read, and still come after it.
+    const auto after = m.conn.StampFor(m.storedName);
+    bool keyWritten = false;
+    for (size_t i : changed)
+      for (size_t k : m.keyFields) keyWritten = keyWritten || k == i;
+    if (m.ahead && before && after && m.ahead->stamp == *before && after->tableWrites == before->tableWrites + 1 &&
+        !keyWritten)
+      m.ahead->stamp = *after;
+    else
+      m.ahead.reset();
     // The record now shows what it stored; columns other writers changed meanwhile
     // are stored as they left them (they were not written) and show once the cursor
     // comes back to the row. Reading the wide row back here would double the cost of

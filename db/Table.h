@@ -26,7 +26,10 @@
 // Walking: each First/Next is one indexed seek of a prepared statement ("the first
 // record after the current key"), so rows updated during the walk are neither skipped
 // nor seen twice, no cursor stays open between calls and memory does not grow with
-// the table.
+// the table. Inside the connection's write transaction the seek also reads a few
+// records ahead, and the first record of a table without a master is kept; both are
+// used only while the connection's ReadStamp shows that nothing has written the
+// table since (a post of the walk's own record, key unchanged, excepted).
 //
 // Fetching: a row brings only the columns of the fields asked for so far (by
 // FieldByName, the key and a master link); a field asked for the first time is fetched

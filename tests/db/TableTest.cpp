@@ -183,6 +183,84 @@ TEST_F(Shipments, ADetailWalkSeesChangesMadeDuringIt) {
   }
 }
 
+// A walk reads the records after the current one ahead while in a write transaction.
+// Whatever writes the table meanwhile (a script, another dataset's post, a post of
+// the walk's own key) must show.
+TEST_F(Shipments, AWalkReadingAheadSeesWritesMadeMeanwhile) {
+  for (int o : {4, 5, 6}) d.fx.Insert("Order", {{"Order", o}, {"Code", 10 * o}});
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table other(d.conn, Def("TblOrder2", "Order", "", {"Order", "Code"}));
+  Query script(d.conn, "QryFix");
+  order.Open();
+  other.Open();
+  auto code = [&] { return order.FieldByName("Code").AsInteger(); };
+  // A post on the walk's own record keeps it in a write transaction from here on.
+  order.Edit();
+  order.FieldByName("Shipped").SetAsFloat(1);
+  order.Next();  // posts order 1, then reads 2.. ahead
+  EXPECT_TRUE(d.conn.InWork());
+  EXPECT_EQ(code(), 20);
+  script.SetText("UPDATE \"Order\" SET Code = 333 WHERE \"Order\" = 3");
+  script.ExecSQL();
+  order.Next();
+  EXPECT_EQ(code(), 333);
+  EXPECT_TRUE(other.FindKey("4"));
+  other.Edit();
+  other.FieldByName("Code").SetAsInteger(444);
+  other.Post();
+  order.Edit();
+  order.FieldByName("Shipped").SetAsFloat(3);  // its own post keeps what it read ahead
+  order.Next();
+  EXPECT_EQ(code(), 444);
+  // Order 4 becomes (5, 444), after order (5, 50) in key order: the walk goes on from
+  // the new key, as the keyset step does, not with the records read before.
+  order.Edit();
+  order.FieldByName("Order").SetAsInteger(5);
+  order.Next();
+  EXPECT_EQ(order.FieldByName("Order").AsInteger(), 6);
+  order.Next();
+  EXPECT_TRUE(order.Eof());
+  d.conn.CommitWork();
+  EXPECT_EQ(d.fx.Scalar("SELECT count(*) FROM \"Order\" WHERE \"Order\" = 5").Integer(), 2);
+}
+
+// The first record of a table without a master is kept while nothing can have
+// changed the table; a script, another dataset's post, or another program after a
+// commit must all show.
+TEST_F(Shipments, AKeptFirstRecordShowsEveryWrite) {
+  d.fx.Insert("System", {{"Serial", "A1"}, {"Company", "01"}});
+  Table sys(d.conn, Def("TblSys", "System", "", {}));
+  Table other(d.conn, Def("TblSys2", "System", "", {}));
+  Query script(d.conn, "QryFix");
+  sys.Open();
+  other.Open();
+  auto serial = [&] {
+    sys.First();
+    return sys.FieldByName("Serial").AsString();
+  };
+  d.conn.BeginWork();
+  EXPECT_EQ(serial(), "A1");
+  EXPECT_EQ(serial(), "A1");
+  script.SetText("UPDATE System SET Serial = 'B2'");
+  script.ExecSQL();
+  EXPECT_EQ(serial(), "B2");
+  other.First();
+  other.Edit();
+  other.FieldByName("Serial").SetAsString("C3");
+  other.Post();
+  EXPECT_EQ(serial(), "C3");
+  d.conn.CommitWork();
+  d.fx.Exec("UPDATE \"System\" SET \"Serial\" = 'D4'");
+  EXPECT_EQ(serial(), "D4");
+  d.conn.BeginWork();
+  EXPECT_EQ(serial(), "D4");
+  script.SetText("DELETE FROM System");
+  script.ExecSQL();
+  sys.First();
+  EXPECT_TRUE(sys.Eof());
+  d.conn.CommitWork();
+}
+
 // A master with more detail records than are read ahead at once: every one is seen,
 // in order, once.
 TEST_F(Shipments, ALongDetailGroupIsWalkedWhole) {
