@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -40,6 +41,9 @@ namespace {
 // differ in every run (the roll query per order) must not grow memory without bound.
 constexpr std::size_t kMaxCachedTexts = 256;
 constexpr std::size_t kMaxCachedShapes = 512;
+// Skeletons kept per script (see skeletonsOfScript): enough for the roll query's
+// process types, which alternate within one order.
+constexpr std::size_t kSkeletonsPerScript = 16;
 
 struct CompiledStatement {
   std::optional<Translation> translation;
@@ -162,6 +166,10 @@ struct ScriptEngine::Impl {
                                              // them as structure (CHAR(40)), else ""
   };
   std::unordered_map<std::string, SkeletonEntry> skeletons;
+  // The skeletons kept per script, oldest first: texts that differ in a quoted value
+  // too (the need script of each raw material) have a skeleton each, and keeping every
+  // one of them with its tokens would grow memory with the number of texts.
+  std::unordered_map<const CompiledScript*, std::deque<std::string>> skeletonsOfScript;
   std::string skeletonKey;  // scratch of ExecuteText
   std::vector<NumberRun> skeletonRuns;
   std::unordered_map<std::string, std::string> structures;  // folded table -> structure
@@ -475,7 +483,16 @@ struct ScriptEngine::Impl {
       }
     }
     if (r != runs.size()) return;
-    if (skeletons.size() >= kMaxCachedShapes) skeletons.clear();
+    if (skeletons.size() >= kMaxCachedShapes) {
+      skeletons.clear();
+      skeletonsOfScript.clear();
+    }
+    std::deque<std::string>& kept = skeletonsOfScript[entry.script.get()];
+    if (kept.size() >= kSkeletonsPerScript) {
+      skeletons.erase(kept.front());
+      kept.pop_front();
+    }
+    kept.push_back(key);
     skeletons.insert_or_assign(key, std::move(s));
   }
 
