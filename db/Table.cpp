@@ -113,6 +113,10 @@ constexpr size_t kGroupRows = 64;
 // The most records a walk's keyset step reads ahead.
 constexpr size_t kWalkAhead = 64;
 
+// The most records a detail that follows its master reads in one statement: the
+// records of the master's key and of the keys after it.
+constexpr size_t kFollowRows = 256;
+
 bool EqualNames(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -205,6 +209,23 @@ struct Table::Impl {
   };
   std::optional<KeptRows> firstKept, ahead;
 
+  // A detail linked by one number column follows a master that moves forward in key
+  // order (the walk of the orders) without a statement per master: one statement
+  // reads the records of the master's key and the keys after it ("key >= ?", in index
+  // order), and the masters that come next take their records from them while the
+  // ReadStamp shows the table unwritten. keys[i] is the key of record i; every record
+  // of a key below `last` is there, and of every key at all when `complete`.
+  struct Following {
+    KeptRows rows;
+    std::vector<double> keys;
+    double first = 0, last = 0;
+    bool complete = false;
+  };
+  std::optional<Following> following;
+  std::string followWhereSql;  // whereSql with "key >= ?1" for "key = ?1"; "" when a
+                               // detail cannot follow
+  std::unique_ptr<SqliteStatement> followStatement;
+
   bool eof = true;
   std::int64_t rowid = 0;
   std::uint64_t moves = 0;            // changes of the current record
@@ -278,13 +299,15 @@ struct Table::Impl {
     DropGroup();
     firstKept.reset();
     ahead.reset();
+    following.reset();
+    followStatement.reset();
   }
 
-  bool StillKept(const std::optional<KeptRows>& kept) {
-    if (!kept) return false;
+  bool StillStamped(const Connection::ReadStamp& was) {
     const auto stamp = conn.StampFor(storedName);
-    return stamp && *stamp == kept->stamp;
+    return stamp && *stamp == was;
   }
+  bool StillKept(const std::optional<KeptRows>& kept) { return kept && StillStamped(kept->stamp); }
 
   // Shows record I of KEPT (empty: Eof).
   void LoadKept(KeptRows& kept, size_t i) {
@@ -332,8 +355,77 @@ struct Table::Impl {
            DataVersion() == groupVersion;
   }
 
+  // The master's key as the number the link compares, when this detail can follow.
+  std::optional<double> FollowKey(const TableDef& def) {
+    if (followWhereSql.empty() || !master || !master->Active()) return std::nullopt;
+    const auto v = ForColumn(master->FieldByName(def.masterFields[0]).RawValue(), columnTypes[keyFields[0]]);
+    if (!v || !v->IsNumber() || !(std::fabs(v->Number()) < 9007199254740992.0)) return std::nullopt;
+    return v->Number();
+  }
+
+  // Shows the records of KEY from `following` as the group (see ReadGroup); false
+  // when they are not all there or the table may have been written since.
+  bool GroupFromFollowing(double key) {
+    if (!following || key < following->first || !(key < following->last || following->complete)) return false;
+    if (!StillStamped(following->rows.stamp)) return false;
+    const auto& keys = following->keys;
+    const size_t from = static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    const size_t to = static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
+    DropGroup();
+    const size_t width = selectedFields.size();
+    for (size_t i = from; i < to; ++i) {
+      groupRowids.push_back(following->rows.rowids[i]);
+      for (size_t k = 0; k < width; ++k) groupValues.push_back(following->rows.values[i * width + k]);
+    }
+    grouped = true;
+    groupComplete = true;
+    groupChanges = ConnectionChanges();
+    groupVersion = DataVersion();
+    groupPos = 0;
+    if (groupRowids.empty()) LoadEmpty();
+    else LoadGrouped();
+    return true;
+  }
+
+  // Reads the records of KEY and the keys after it into `following`; false when they
+  // cannot serve (outside a write transaction, a key that is not a number, or one key
+  // filling the whole read).
+  bool ReadFollowing(const TableDef& def, double key) {
+    following.reset();
+    const auto stamp = conn.StampFor(storedName);
+    if (!stamp) return false;
+    SqliteStatement& st =
+        Prepared(followStatement, selectSql + followWhereSql + orderSql + " LIMIT " + std::to_string(kFollowRows));
+    BindCommon(def, st);
+    Following f{ReadKept(st, *stamp, kFollowRows), {}, key, 0, false};
+    const size_t width = selectedFields.size();
+    size_t keyAt = width;
+    for (size_t k = 0; k < width; ++k)
+      if (selectedFields[k] == keyFields[0]) keyAt = k;
+    if (keyAt == width) return false;
+    for (size_t i = 0; i < f.rows.rowids.size(); ++i) {
+      // Keys are compared as doubles: whole numbers beyond 2^53 would run together.
+      const Value& v = f.rows.values[i * width + keyAt];
+      if (!v.IsNumber() || !(std::fabs(v.Number()) < 9007199254740992.0)) return false;
+      f.keys.push_back(v.Number());
+    }
+    f.complete = f.rows.rowids.size() < kFollowRows;
+    f.last = f.keys.empty() ? key : f.keys.back();
+    if (!f.complete && f.last == key) return false;
+    following = std::move(f);
+    return true;
+  }
+
   // Reads the records of the master's key, at most kGroupRows, and shows the first.
   void ReadGroup(const TableDef& def) {
+    if (const auto key = FollowKey(def)) {
+      if (GroupFromFollowing(*key)) return;
+      if (ReadFollowing(def, *key) && GroupFromFollowing(*key)) return;
+    }
+    ReadExactGroup(def);
+  }
+
+  void ReadExactGroup(const TableDef& def) {
     SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
     BindCommon(def, st);
     DropGroup();
@@ -627,6 +719,12 @@ bool Table::Sync() {
     }
     m.firstFreeParam = next;
     m.whereSql = parts.empty() ? "1" : Joined(parts, " AND ");
+    m.followWhereSql.clear();
+    const ColumnKind linkKind = m.linked == 1 ? m.columnTypes[m.keyFields[0]].kind : ColumnKind::Unknown;
+    if (linkKind == ColumnKind::Integer || linkKind == ColumnKind::Float || linkKind == ColumnKind::Money) {
+      parts[0] = QuoteName(m.keyColumns[0]) + " >= ?1";
+      m.followWhereSql = Joined(parts, " AND ");
+    }
   }
   if (m.master && m.linked > 0) {
     if (m.master->Active()) m.master->Sync();

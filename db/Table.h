@@ -8,7 +8,11 @@
 // only records whose leading key columns equal the master's fields, and it follows the
 // master whenever the master's cursor moves (it repositions on its first record; the
 // query runs when the detail is next used, so a detail nobody reads costs nothing).
-// A master on no record (closed, or at Eof) leaves the detail empty.
+// A master on no record (closed, or at Eof) leaves the detail empty. Linked by one
+// number column and inside the connection's write transaction, a detail reads the
+// records of the master's key and of the keys after it in one statement, and serves
+// the masters that follow from them while nothing has written the table (see
+// Connection::ReadStamp).
 // Filter: an expression of the filter language (see FilterExpression.h); with
 // Filtered on, navigation and RecordCount skip records that do not match.
 //

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,59 @@ TEST_F(Shipments, DetailsFollowTheMaster) {
   EXPECT_TRUE(order.Eof());
   EXPECT_TRUE(lines.Eof());
   EXPECT_EQ(lines.RecordCount(), 0);
+}
+
+// Inside a write transaction a detail linked by a number reads the records of many
+// masters at once. Walking 700 orders (some without lines, one with more lines than
+// one such read holds, a filter hiding some lines), every order must show exactly its
+// own visible lines, also after a script changed the lines and after the master
+// moved back.
+TEST(TableFollow, EveryMasterShowsItsOwnRecords) {
+  testing::LayerDb d;
+  std::map<int, std::string> expected;  // order -> its visible quantities
+  d.fx.Exec("BEGIN");
+  for (int o = 1; o <= 700; ++o) {
+    d.fx.Insert("Order", {{"Order", o}, {"Code", o % 7}});
+    const int lines = o == 300 ? 400 : (o % 5 == 0 ? 0 : o % 4 + 1);
+    for (int i = 0; i < lines; ++i) {
+      const bool hidden = (o + i) % 6 == 0;
+      d.fx.Insert("Btran", {{"ORDER", static_cast<double>(o)}, {"BOL", i}, {"QUANTITY", o * 10 + i},
+                            {"OutSourced", hidden ? 1 : 0}});
+      if (!hidden) expected[o] += " " + std::to_string(o * 10 + i);
+    }
+  }
+  d.fx.Exec("COMMIT");
+  Table order(d.conn, Def("TblOrder", "Order", "", {"Order", "Code"}));
+  Table lines(d.conn, Def("bltran", "Btran", "", {"ORDER"}, {"Order"}));
+  lines.SetMasterSource(&order);
+  lines.SetFilter("outsourced <> true");
+  lines.SetFiltered(true);
+  order.Open();
+  lines.Open();
+  Query script(d.conn, "QryFix");
+  script.SetText("UPDATE Btran SET QUANTITY = QUANTITY + 100000 WHERE \"ORDER\" = 402");
+  auto shown = [&] {
+    std::string s;
+    for (lines.First(); !lines.Eof(); lines.Next()) s += " " + lines.FieldByName("QUANTITY").AsString();
+    return s;
+  };
+  d.conn.BeginWork();
+  for (order.First(); !order.Eof(); order.Next()) {
+    const int o = order.FieldByName("Order").AsInteger();
+    if (o == 401) {
+      script.ExecSQL();
+      std::string changed;
+      for (int i = 0; i < 402 % 4 + 1; ++i)
+        if ((402 + i) % 6 != 0) changed += " " + std::to_string(402 * 10 + i + 100000);
+      expected[402] = changed;
+    }
+    ASSERT_EQ(shown(), expected[o]) << "order " << o;
+  }
+  ASSERT_TRUE(order.FindKey("5"));
+  EXPECT_EQ(shown(), expected[5]);
+  ASSERT_TRUE(order.FindKey("299"));
+  EXPECT_EQ(shown(), expected[299]);
+  d.conn.CommitWork();
 }
 
 TEST_F(Shipments, RecordCountRespectsMasterAndFilter) {
