@@ -13,6 +13,7 @@
 #include "db/DatabaseError.h"
 #include "db/sql/ScriptEngine.h"
 #include "db/sqlite/SqliteDatabase.h"
+#include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
 
@@ -33,10 +34,13 @@ struct Connection::Impl {
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
-  // For ReadStamp: transactions begun, script statements that wrote, and rows written
-  // per table (by table name, "temp." before a temporary one), counted by SQLite's
-  // update hook, which sees every row change of the connection including triggers'.
-  std::uint64_t transactions = 0;
+  // For ReadStamp: commits of other programs noticed, script statements that wrote,
+  // and rows written per table (by table name, "temp." before a temporary one),
+  // counted by SQLite's update hook, which sees every row change of the connection
+  // including triggers'.
+  std::uint64_t otherPrograms = 0;
+  std::int64_t dataVersion = -1;
+  std::unique_ptr<SqliteStatement> dataVersionStatement;
   std::uint64_t scriptWrites = 0;
   std::unordered_map<std::string, std::uint64_t> tableWrites;
   std::string lastTable;                 // the table of the last row change
@@ -131,6 +135,8 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
+  impl_->dataVersionStatement.reset();
+  impl_->dataVersion = -1;
   impl_->engine.reset();
   impl_->catalog.reset();
   impl_->db.reset();
@@ -159,14 +165,30 @@ void Connection::BeginWork() {
   // IMMEDIATE takes the write lock now, so a group never fails half-way when another
   // program starts writing between our reads and our first write.
   impl_->db->Exec("BEGIN IMMEDIATE");
-  ++impl_->transactions;
+  // Another program may have committed since this connection last looked.
+  NoticeOtherPrograms();
   impl_->workStarted = std::chrono::steady_clock::now();
 }
 
+void Connection::NoticeOtherPrograms() {
+  if (!impl_->dataVersionStatement)
+    impl_->dataVersionStatement = std::make_unique<SqliteStatement>(*impl_->db, "PRAGMA data_version");
+  SqliteStatement& st = *impl_->dataVersionStatement;
+  st.Reset();
+  const std::int64_t version = st.Step() ? st.ColumnInteger(0) : -1;
+  st.Reset();
+  if (version != impl_->dataVersion) {
+    if (impl_->dataVersion != -1) ++impl_->otherPrograms;
+    impl_->dataVersion = version;
+  }
+}
+
 std::optional<Connection::ReadStamp> Connection::StampFor(const std::string& table) {
-  if (!InWork()) return std::nullopt;
+  if (!impl_->db) return std::nullopt;
+  // Nobody else can commit while this connection holds the write transaction.
+  if (!InWork()) NoticeOtherPrograms();
   const auto it = impl_->tableWrites.find(table);
-  return ReadStamp{impl_->transactions, impl_->scriptWrites, it == impl_->tableWrites.end() ? 0 : it->second};
+  return ReadStamp{impl_->otherPrograms, impl_->scriptWrites, it == impl_->tableWrites.end() ? 0 : it->second};
 }
 
 void Connection::MaybeCommit() {

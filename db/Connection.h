@@ -74,13 +74,13 @@ class Connection {
   bool InWork() const;
 
   // What a read of TABLE made now depends on, for datasets that keep what they read.
-  // Two equal stamps mean nothing can have changed the table in between: the same
-  // write transaction is open (no other program can write meanwhile), no statement
-  // of a script has written since, and no row of the table was written (posts,
-  // and whatever triggers those posts fired, are counted per table). Outside a write
-  // transaction there is no stamp: other programs may write at any time then.
+  // Two equal stamps mean nothing can have changed the table in between: no other
+  // program committed (SQLite's data_version, checked whenever this connection holds
+  // no write transaction; while it holds one nobody else can write), no statement of a
+  // script wrote, and no row of the table was written (posts, and whatever triggers
+  // those posts fired, are counted per table). No stamp when not connected.
   struct ReadStamp {
-    std::uint64_t transaction = 0;
+    std::uint64_t otherPrograms = 0;
     std::uint64_t scriptWrites = 0;
     std::uint64_t tableWrites = 0;
     friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
@@ -94,6 +94,7 @@ class Connection {
   const std::string& Component() const { return component_; }
 
  private:
+  void NoticeOtherPrograms();
   struct Impl;
   std::string component_;
   std::unique_ptr<Impl> impl_;

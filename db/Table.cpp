@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -112,6 +113,9 @@ constexpr size_t kGroupRows = 64;
 
 // The most records a walk's keyset step reads ahead.
 constexpr size_t kWalkAhead = 64;
+
+// The most keys whose FindKey result a table keeps (see foundKeys).
+constexpr size_t kFoundKeys = 16384;
 
 // The most records a detail that follows its master reads in one statement: the
 // records of the master's key and of the keys after it.
@@ -222,6 +226,12 @@ struct Table::Impl {
     bool complete = false;
   };
   std::optional<Following> following;
+
+  // FindKey results of a table without a master, by key as given: the record found
+  // (none: not found), kept while the ReadStamp stays the same (a customer looked up
+  // for each of its orders).
+  std::optional<Connection::ReadStamp> foundStamp;
+  std::unordered_map<std::string, KeptRows> foundKeys;
   std::string followWhereSql;  // whereSql with "key >= ?1" for "key = ?1"; "" when a
                                // detail cannot follow
   std::unique_ptr<SqliteStatement> followStatement;
@@ -301,6 +311,8 @@ struct Table::Impl {
     ahead.reset();
     following.reset();
     followStatement.reset();
+    foundStamp.reset();
+    foundKeys.clear();
   }
 
   bool StillStamped(const Connection::ReadStamp& was) {
@@ -388,7 +400,7 @@ struct Table::Impl {
   }
 
   // Reads the records of KEY and the keys after it into `following`; false when they
-  // cannot serve (outside a write transaction, a key that is not a number, or one key
+  // cannot serve (not connected, a key that is not a number, or one key
   // filling the whole read).
   bool ReadFollowing(const TableDef& def, double key) {
     following.reset();
@@ -1015,14 +1027,43 @@ bool Table::FindKey(std::string_view key) {
   const auto value = ForColumn(Value(std::string(key)), m.columnTypes[m.keyFields[0]]);
   if (!value || value->IsNull()) return false;
   try {
+    std::optional<Connection::ReadStamp> stamp;
+    if (m.linked == 0) {
+      stamp = m.conn.StampFor(m.storedName);
+      if (stamp && m.foundStamp == stamp) {
+        const auto it = m.foundKeys.find(std::string(key));
+        if (it != m.foundKeys.end()) {
+          if (it->second.rowids.empty()) return false;
+          m.LoadKept(it->second, 0);
+          m.ahead.reset();
+          Moved();
+          return true;
+        }
+      } else {
+        m.foundKeys.clear();
+        m.foundStamp = stamp;
+      }
+    }
     SqliteStatement& st = m.Prepared(m.find, m.selectSql + "(" + m.whereSql + ") AND " + QuoteName(m.keyColumns[0]) +
                                                  " = ?" + std::to_string(m.firstFreeParam) + m.orderSql + " LIMIT 1");
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
-    const bool found = st.Step();
-    if (found) m.LoadRow(st);
-    st.Reset();
-    if (!found) return false;
+    if (stamp) {
+      Impl::KeptRows kept = m.ReadKept(st, *stamp, 1);
+      const bool found = !kept.rowids.empty();
+      if (found) {
+        m.LoadKept(kept, 0);
+        m.ahead.reset();
+      }
+      if (m.foundKeys.size() >= kFoundKeys) m.foundKeys.clear();
+      m.foundKeys.emplace(std::string(key), std::move(kept));
+      if (!found) return false;
+    } else {
+      const bool found = st.Step();
+      if (found) m.LoadRow(st);
+      st.Reset();
+      if (!found) return false;
+    }
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;

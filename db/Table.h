@@ -9,10 +9,9 @@
 // master whenever the master's cursor moves (it repositions on its first record; the
 // query runs when the detail is next used, so a detail nobody reads costs nothing).
 // A master on no record (closed, or at Eof) leaves the detail empty. Linked by one
-// number column and inside the connection's write transaction, a detail reads the
-// records of the master's key and of the keys after it in one statement, and serves
-// the masters that follow from them while nothing has written the table (see
-// Connection::ReadStamp).
+// number column, a detail reads the records of the master's key and of the keys
+// after it in one statement, and serves the masters that follow from them while
+// nothing has written the table (see Connection::ReadStamp).
 // Filter: an expression of the filter language (see FilterExpression.h); with
 // Filtered on, navigation and RecordCount skip records that do not match.
 //
@@ -30,10 +29,10 @@
 // Walking: each First/Next is one indexed seek of a prepared statement ("the first
 // record after the current key"), so rows updated during the walk are neither skipped
 // nor seen twice, no cursor stays open between calls and memory does not grow with
-// the table. Inside the connection's write transaction the seek also reads a few
-// records ahead, and the first record of a table without a master is kept; both are
-// used only while the connection's ReadStamp shows that nothing has written the
-// table since (a post of the walk's own record, key unchanged, excepted).
+// the table. The seek also reads a few records ahead, and a table without a master
+// keeps its first record and its FindKey answers; all of them are used only while
+// the connection's ReadStamp shows that nothing has written the table since (a post
+// of the walk's own record, key unchanged, excepted).
 //
 // Fetching: a row brings only the columns of the fields asked for so far (by
 // FieldByName, the key and a master link); a field asked for the first time is fetched

@@ -410,6 +410,37 @@ TEST_F(Shipments, CancelRestoresTheStoredValues) {
   EXPECT_EQ(d.fx.Scalar("SELECT \"Code\" FROM \"Order\" WHERE \"Order\" = 1").Integer(), 10);
 }
 
+// FindKey answers are kept per key while nothing can have changed the table; a key
+// a script adds, one another program adds after a commit, and one a post moves away
+// must all be answered afresh.
+TEST_F(Shipments, KeptFindKeyAnswersFollowWrites) {
+  d.fx.Insert("Customer", {{"CODE", 10}, {"Name", "Ten"}});
+  Table customer(d.conn, Def("TblCustomer", "Customer", "", {"CODE"}));
+  Query script(d.conn, "QryFix");
+  customer.Open();
+  auto name = [&](const char* code) {
+    return customer.FindKey(code) ? customer.FieldByName("Name").AsString() : std::string("-");
+  };
+  d.conn.BeginWork();
+  EXPECT_EQ(name("10"), "Ten");
+  EXPECT_EQ(name("20"), "-");
+  script.SetText("INSERT INTO Customer (CODE, Name) VALUES (20, 'Twenty')");
+  script.ExecSQL();
+  EXPECT_EQ(name("20"), "Twenty");
+  EXPECT_EQ(name("30"), "-");
+  d.conn.CommitWork();
+  d.fx.Insert("Customer", {{"CODE", 30}, {"Name", "Thirty"}});
+  EXPECT_EQ(name("30"), "Thirty");
+  d.conn.BeginWork();
+  EXPECT_EQ(name("10"), "Ten");
+  customer.Edit();
+  customer.FieldByName("CODE").SetAsInteger(11);
+  customer.Post();
+  EXPECT_EQ(name("10"), "-");
+  EXPECT_EQ(name("11"), "Ten");
+  d.conn.CommitWork();
+}
+
 TEST_F(Shipments, FindKeyMovesOnlyWhenFound) {
   Table customer(d.conn, Def("TblCustomer", "Customer", "", {"CODE"}));
   for (int c : {10, 20, 30}) d.fx.Insert("Customer", {{"CODE", c}, {"Name", "C" + std::to_string(c)}});
