@@ -146,20 +146,18 @@ class SqlitePrinter final : public BackendPrinter {
   // "(c1 IS NOT v1 OR c2 IS NOT v2 ...)": true for the rows whose stored values the
   // update would change. SQLite rewrites every row an UPDATE matches, changed or not;
   // with this added to the WHERE a row that already holds its figures is not written
-  // (on a nightly run most of them). VALUES holds each SET value's text, as stored.
-  std::string ChangeGuard(const Stmt& stmt, const std::string& target, const std::vector<std::string>& values) {
+  // (on a nightly run most of them). Only for an UPDATE of the target alone: with a
+  // FROM, several joined rows may match one target row and SQLite uses one of them;
+  // leaving out the ones equal to the stored value would change which one, from one
+  // run to the next.
+  std::string ChangeGuard(const Stmt& stmt) {
     std::string sql = "(";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      sql += (i ? " OR " : "") + target + "." + Quote(col->name) + " IS NOT " + values[i];
+      sql += (i ? " OR " : "") + Quote(res_->targetAlias) + "." + Quote(col->name) + " IS NOT " +
+             Store(*stmt.sets[i].value, col->type);
     }
     return sql + ")";
-  }
-
-  std::vector<std::string> StoredValues(const Stmt& stmt) {
-    std::vector<std::string> values;
-    for (const auto& set : stmt.sets) values.push_back(Store(*set.value, res_->target.Find(set.name)->type));
-    return values;
   }
 
   void Update(const Stmt& stmt) {
@@ -167,30 +165,32 @@ class SqlitePrinter final : public BackendPrinter {
     BackendStatement& b = Begin();
     const std::string target = TableName(res_->target.name);
     const int at = res_->targetInFrom;
-    if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1) || at < 0) {
-      // The target alone, or not among the FROM tables (SQLite's own UPDATE ... FROM).
+    if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1)) {
       // Each value is printed twice, in SET and in the guard; parameters follow the text.
       b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
-      const bool ownFrom = !stmt.from.empty() && at < 0;
-      if (ownFrom) b.sql += " FROM " + From(stmt.from);
-      std::string where = stmt.where ? "(" + E(*stmt.where) + ") AND " : "";
-      b.sql += " WHERE " + where + ChangeGuard(stmt, Quote(res_->targetAlias), StoredValues(stmt));
+      const std::string where = stmt.where ? "(" + E(*stmt.where) + ") AND " : "";
+      b.sql += " WHERE " + where + ChangeGuard(stmt);
+      return;
+    }
+    if (at < 0) {
+      // The target is not among the FROM tables: SQLite's own UPDATE ... FROM.
+      b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
+      b.sql += " FROM " + From(stmt.from);
+      if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
       return;
     }
     // The target is one of the joined tables (possibly the kept side of a LEFT JOIN):
     // compute the new values per target row id over the whole join, then update by row id.
     // Where several joined rows match one target row, SQLite uses one of them.
     std::string inner = "SELECT " + Quote(res_->targetAlias) + ".rowid AS \"__rid\"";
-    std::vector<std::string> computed;
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + Quote(fmt::format("v{}", i + 1));
-      computed.push_back("\"__u\"." + Quote(fmt::format("v{}", i + 1)));
     }
     inner += " FROM " + From(stmt.from);
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
     b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" + inner +
-            ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\" AND " + ChangeGuard(stmt, "\"__t\"", computed);
+            ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\"";
   }
 
   void Delete(const Stmt& stmt) {

@@ -129,10 +129,8 @@ TEST(Engine, TextsDifferingInNumbersOnlyKeepTheirOwnValuesAndTexts) {
   }
 }
 
-// An UPDATE writes only the rows whose values change (a trigger logs each row
-// written); every row still ends with the value it is given. One case per form of
-// UPDATE: the target alone, the target with a FROM of other tables, and the target
-// joined in FROM.
+// An UPDATE of a table alone writes only the rows whose values change (a trigger
+// logs each row written); every row still ends with the value it is given.
 TEST(Engine, UpdateWritesOnlyRowsWhoseValuesChange) {
   const char* schema = R"sql(
     CREATE TABLE "T" ("Id" INTEGER, "Name" CHAR(20), "Amt" MONEY, "F" DOUBLE);
@@ -146,23 +144,36 @@ TEST(Engine, UpdateWritesOnlyRowsWhoseValuesChange) {
     const char* written;  // ids of the rows written
   } cases[] = {
       {"UPDATE T SET F = 5, Name = 'a' WHERE Id <> 4", "1|a|2|5.0;2|a|2|5.0;3|a|NULL|5.0;4|b|NULL|NULL", "2;3"},
-      {"UPDATE T SET Amt = (SELECT V FROM S WHERE S.Id = T.Id)", "1|a|5;2|a |2.5;3|NULL|NULL;4|b|NULL", "1;2"},
-      {"UPDATE T SET F = S.V FROM S WHERE S.Id = T.Id", "1|5.0;2|2.5;3|NULL;4|NULL", "2;3"},
-      {"UPDATE X SET F = S.V, Amt = 2 FROM T X INNER JOIN S ON S.Id = X.Id", "1|2|5.0;2|2|2.5;3|2|NULL", "2;3"},
+      {"UPDATE T SET Amt = (SELECT V FROM S WHERE S.Id = T.Id)", "1|a|5|5.0;2|a |2.5|4.0;3|NULL|NULL|NULL;4|b|NULL|NULL",
+       "1;2"},
   };
-  const char* selects[] = {"SELECT Id, Name, Amt, F FROM T ORDER BY Id", "SELECT Id, Name, Amt FROM T ORDER BY Id",
-                           "SELECT Id, F FROM T ORDER BY Id", "SELECT Id, Amt, F FROM T WHERE Id < 4 ORDER BY Id"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (const auto& c : cases) {
     EngineDb db(schema);
     db.Fx().Exec(
         "INSERT INTO T VALUES (1, 'a', 2, 5.0), (2, 'a ', 2, 4), (3, NULL, NULL, NULL), (4, 'b', NULL, NULL);"
         "INSERT INTO S VALUES (1, 5), (2, 2.5), (3, NULL)");
-    // Cases 3 and 4 start with F = 5 and Amt = 2 where they can, so that row 1 already
-    // holds what they give it.
-    if (i >= 2) db.Fx().Exec("UPDATE T SET F = 5 WHERE Id <> 4; UPDATE T SET Amt = 2 WHERE Id < 3; DELETE FROM Written");
-    db.Run(cases[i].script);
-    EXPECT_EQ(db.Query(selects[i]), cases[i].rows) << cases[i].script;
-    EXPECT_EQ(db.Query("SELECT Id FROM Written ORDER BY Id"), cases[i].written) << cases[i].script;
+    db.Run(c.script);
+    EXPECT_EQ(db.Query("SELECT Id, Name, Amt, F FROM T ORDER BY Id"), c.rows) << c.script;
+    EXPECT_EQ(db.Query("SELECT Id FROM Written ORDER BY Id"), c.written) << c.script;
+  }
+}
+
+// With a FROM, several joined rows may match one target row and SQLite uses one of
+// them; running the same update again must keep the same one (the last payment of a
+// customer paid twice on its last day).
+TEST(Engine, UpdateFromWithSeveralMatchesKeepsItsChoiceWhenRunAgain) {
+  EngineDb db(kSchema);
+  db.Fx().Exec("INSERT INTO T (Id, Name) VALUES (1, 'x'), (2, 'y');"
+               "CREATE TABLE \"P\" (\"Id\" INTEGER, \"Amt\" MONEY);"
+               "INSERT INTO P VALUES (1, 10.01), (1, 10.02), (2, 7)");
+  for (const char* script : {"UPDATE C SET C.Amt = P.Amt FROM T C INNER JOIN P ON P.Id = C.Id",
+                             "UPDATE T SET Amt = P.Amt FROM P WHERE P.Id = T.Id"}) {
+    db.Run(script);
+    const std::string first = db.Query("SELECT Id, Amt FROM T ORDER BY Id");
+    for (int again = 0; again < 3; ++again) {
+      db.Run(script);
+      EXPECT_EQ(db.Query("SELECT Id, Amt FROM T ORDER BY Id"), first) << script;
+    }
   }
 }
 
