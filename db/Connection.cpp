@@ -185,8 +185,8 @@ void Connection::NoticeOtherPrograms() {
   }
 }
 
-std::optional<Connection::ReadStamp> Connection::StampFor(const std::string& table) {
-  if (!impl_->db) return std::nullopt;
+Connection::ReadStamp Connection::StampFor(const std::string& table) {
+  if (!impl_->db) throw DatabaseError(component_ + ": not connected");
   // Nobody else can commit while this connection holds the write transaction.
   if (!InWork()) NoticeOtherPrograms();
   const auto it = impl_->tableWrites.find(table);

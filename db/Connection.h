@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace quorvane::db {
@@ -78,14 +77,14 @@ class Connection {
   // program committed (SQLite's data_version, checked whenever this connection holds
   // no write transaction; while it holds one nobody else can write), no statement of a
   // script wrote, and no row of the table was written (posts, and whatever triggers
-  // those posts fired, are counted per table). No stamp when not connected.
+  // those posts fired, are counted per table). REQUIRES: IsConnected().
   struct ReadStamp {
     std::uint64_t otherPrograms = 0;
     std::uint64_t scriptWrites = 0;
     std::uint64_t tableWrites = 0;
     friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
   };
-  std::optional<ReadStamp> StampFor(const std::string& table);
+  ReadStamp StampFor(const std::string& table);
 
   // Datasets register so that Disconnect() can close them.
   void RegisterDataset(std::function<void()> close, const void* owner);

@@ -188,9 +188,7 @@ bool Field::Changed() const {
   // (below 2^53, where every integer has its own double).
   const Value& i = value_.IsInteger() ? value_ : original_;
   const double r = value_.IsInteger() ? original_.Real() : value_.Real();
-  constexpr double kExact = 9007199254740992.0;
-  return !(std::fabs(r) < kExact && static_cast<double>(i.Integer()) == r &&
-           static_cast<std::int64_t>(r) == i.Integer());
+  return !(Value::ExactWhole(r) && static_cast<double>(i.Integer()) == r && static_cast<std::int64_t>(r) == i.Integer());
 }
 
 void Field::SetAsString(std::string_view v) {

@@ -9,8 +9,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include <sqlite3.h>
-
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
@@ -184,16 +182,14 @@ struct Table::Impl {
   std::unique_ptr<SqliteStatement> first, count, find, reload, group;
 
   // A linked detail reads the records of its master's key in one statement at First
-  // and serves Next from them while the database is as it was then: inside the
-  // connection's write transaction (no other program can write meanwhile), with no
-  // change made on the connection and the file's data version the same. Anything
-  // else sends Next back to the keyset step, which sees every change.
+  // and serves Next from them while the connection's ReadStamp for the table stays
+  // the same (nothing can have changed the table). Anything else sends Next back to
+  // the keyset step, which sees every change.
   // The rows hold the fetched fields' values, selectedFields.size() per record.
   bool grouped = false;
   bool groupComplete = false;    // the group holds every record of the key
   size_t groupPos = 0;
-  std::int64_t groupChanges = 0; // the connection's change count when read
-  unsigned groupVersion = 0;     // the file's data version when read
+  Connection::ReadStamp groupStamp;  // the table's stamp when read
   std::vector<std::int64_t> groupRowids;
   std::vector<Value> groupValues;
   std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
@@ -315,20 +311,16 @@ struct Table::Impl {
     foundKeys.clear();
   }
 
-  bool StillStamped(const Connection::ReadStamp& was) {
-    const auto stamp = conn.StampFor(storedName);
-    return stamp && *stamp == was;
-  }
+  Connection::ReadStamp Stamp() { return conn.StampFor(storedName); }
+  bool StillStamped(const Connection::ReadStamp& was) { return Stamp() == was; }
   bool StillKept(const std::optional<KeptRows>& kept) { return kept && StillStamped(kept->stamp); }
 
-  // Shows record I of KEPT (empty: Eof).
-  void LoadKept(KeptRows& kept, size_t i) {
+  // Shows record I of KEPT (none there: Eof). Like every load of the current record it
+  // drops what the walk read ahead; a walk taking its next record puts it back.
+  void LoadKept(const KeptRows& kept, size_t i) {
+    if (i >= kept.rowids.size()) return LoadEmpty();
     DropGroup();
-    if (i >= kept.rowids.size()) {
-      eof = true;
-      for (auto& f : fields) f->Load(Value());
-      return;
-    }
+    ahead.reset();
     rowid = kept.rowids[i];
     const size_t width = selectedFields.size();
     for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(Value(kept.values[i * width + k]));
@@ -353,25 +345,23 @@ struct Table::Impl {
     groupValues.clear();
   }
 
-  std::int64_t ConnectionChanges() { return sqlite3_total_changes64(conn.Database().Handle()); }
-
-  unsigned DataVersion() {
-    unsigned version = 0;
-    sqlite3_file_control(conn.Database().Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    return version;
-  }
-
-  bool GroupStillCurrent() {
-    sqlite3* handle = conn.Database().Handle();
-    return sqlite3_get_autocommit(handle) == 0 && ConnectionChanges() == groupChanges &&
-           DataVersion() == groupVersion;
+  // Makes the rows in groupRowids/groupValues, read at STAMP, the group and shows its
+  // first record (none: Eof). COMPLETE: they are every record of the key.
+  void ShowGroup(const Connection::ReadStamp& stamp, bool complete) {
+    grouped = true;
+    groupComplete = complete;
+    groupStamp = stamp;
+    groupPos = 0;
+    if (groupRowids.empty()) LoadEmpty();
+    else LoadGrouped();
   }
 
   // The master's key as the number the link compares, when this detail can follow.
   std::optional<double> FollowKey(const TableDef& def) {
     if (followWhereSql.empty() || !master || !master->Active()) return std::nullopt;
     const auto v = ForColumn(master->FieldByName(def.masterFields[0]).RawValue(), columnTypes[keyFields[0]]);
-    if (!v || !v->IsNumber() || !(std::fabs(v->Number()) < 9007199254740992.0)) return std::nullopt;
+    // Keys are compared as doubles: larger whole numbers would run together.
+    if (!v || !v->IsNumber() || !Value::ExactWhole(v->Number())) return std::nullopt;
     return v->Number();
   }
 
@@ -389,36 +379,26 @@ struct Table::Impl {
       groupRowids.push_back(following->rows.rowids[i]);
       for (size_t k = 0; k < width; ++k) groupValues.push_back(following->rows.values[i * width + k]);
     }
-    grouped = true;
-    groupComplete = true;
-    groupChanges = ConnectionChanges();
-    groupVersion = DataVersion();
-    groupPos = 0;
-    if (groupRowids.empty()) LoadEmpty();
-    else LoadGrouped();
+    ShowGroup(following->rows.stamp, true);
     return true;
   }
 
   // Reads the records of KEY and the keys after it into `following`; false when they
-  // cannot serve (not connected, a key that is not a number, or one key
-  // filling the whole read).
+  // cannot serve (a key that is not a number, or one key filling the whole read).
   bool ReadFollowing(const TableDef& def, double key) {
     following.reset();
-    const auto stamp = conn.StampFor(storedName);
-    if (!stamp) return false;
     SqliteStatement& st =
         Prepared(followStatement, selectSql + followWhereSql + orderSql + " LIMIT " + std::to_string(kFollowRows));
     BindCommon(def, st);
-    Following f{ReadKept(st, *stamp, kFollowRows), {}, key, 0, false};
+    Following f{ReadKept(st, Stamp(), kFollowRows), {}, key, 0, false};
     const size_t width = selectedFields.size();
     size_t keyAt = width;
     for (size_t k = 0; k < width; ++k)
       if (selectedFields[k] == keyFields[0]) keyAt = k;
     if (keyAt == width) return false;
     for (size_t i = 0; i < f.rows.rowids.size(); ++i) {
-      // Keys are compared as doubles: whole numbers beyond 2^53 would run together.
       const Value& v = f.rows.values[i * width + keyAt];
-      if (!v.IsNumber() || !(std::fabs(v.Number()) < 9007199254740992.0)) return false;
+      if (!v.IsNumber() || !Value::ExactWhole(v.Number())) return false;
       f.keys.push_back(v.Number());
     }
     f.complete = f.rows.rowids.size() < kFollowRows;
@@ -440,6 +420,7 @@ struct Table::Impl {
   void ReadExactGroup(const TableDef& def) {
     SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
     BindCommon(def, st);
+    const Connection::ReadStamp stamp = Stamp();
     DropGroup();
     const size_t width = selectedFields.size();
     while (groupRowids.size() < kGroupRows && st.Step()) {
@@ -447,13 +428,7 @@ struct Table::Impl {
       for (size_t k = 0; k < width; ++k) groupValues.push_back(st.Column(static_cast<int>(k + 1)));
     }
     st.Reset();
-    grouped = true;
-    groupComplete = groupRowids.size() < kGroupRows;
-    groupChanges = ConnectionChanges();
-    groupVersion = DataVersion();
-    groupPos = 0;
-    if (groupRowids.empty()) LoadEmpty();
-    else LoadGrouped();
+    ShowGroup(stamp, groupRowids.size() < kGroupRows);
   }
 
   void LoadGrouped() {
@@ -466,7 +441,7 @@ struct Table::Impl {
   // Next from the group read ahead: true when it served the move.
   bool NextGrouped() {
     if (!grouped) return false;
-    if (!GroupStillCurrent()) {
+    if (!StillStamped(groupStamp)) {
       DropGroup();
       return false;
     }
@@ -787,20 +762,13 @@ void Table::First() {
   try {
     if (m.linked > 0) {
       m.ReadGroup(def_);
-    } else if (m.StillKept(m.firstKept)) {
-      m.LoadKept(*m.firstKept, 0);
-      m.ahead.reset();
     } else {
-      SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
-      m.BindCommon(def_, st);
-      m.firstKept.reset();
-      if (const auto stamp = m.conn.StampFor(m.storedName)) {
-        m.firstKept = m.ReadKept(st, *stamp, 1);
-        m.LoadKept(*m.firstKept, 0);
-        m.ahead.reset();
-      } else {
-        m.LoadFirstRowOf(st);
+      if (!m.StillKept(m.firstKept)) {
+        SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
+        m.BindCommon(def_, st);
+        m.firstKept = m.ReadKept(st, m.Stamp(), 1);
       }
+      m.LoadKept(*m.firstKept, 0);
     }
   } catch (...) {
     m.conn.CommitBeforeError();
@@ -820,8 +788,10 @@ void Table::Next() {
     m.conn.MaybeCommit();
     return;
   }
-  if (m.ahead && m.StillKept(m.ahead) && m.ahead->next < m.ahead->rowids.size()) {
-    m.LoadKept(*m.ahead, m.ahead->next++);
+  if (m.StillKept(m.ahead) && m.ahead->next < m.ahead->rowids.size()) {
+    Impl::KeptRows rows = std::move(*m.ahead);
+    m.LoadKept(rows, rows.next++);
+    m.ahead = std::move(rows);
     Moved();
     m.conn.MaybeCommit();
     return;
@@ -879,11 +849,10 @@ void Table::Next() {
       if (!v.IsNull()) st.Bind(p++, v);
     }
     st.Bind(p, Value(m.rowid));
-    const auto stamp = m.linked == 0 ? m.conn.StampFor(m.storedName) : std::nullopt;
-    if (stamp) {
+    if (m.linked == 0) {
       // Reads the records after this one too; the next steps take them while the
       // table stays as it is.
-      Impl::KeptRows kept = m.ReadKept(st, *stamp, kWalkAhead);
+      Impl::KeptRows kept = m.ReadKept(st, m.Stamp(), kWalkAhead);
       m.LoadKept(kept, 0);
       kept.next = 1;
       m.ahead = std::move(kept);
@@ -967,7 +936,7 @@ void Table::Post() {
     for (size_t i : changed) st.Bind(p++, m.fields[i]->RawValue());
     st.Bind(p, Value(m.rowid));
     m.conn.BeginWork();
-    const auto before = m.conn.StampFor(m.storedName);
+    const Connection::ReadStamp before = m.Stamp();
     st.Run();
     st.Reset();
     if (m.conn.Database().Changes() == 0)
@@ -975,13 +944,12 @@ void Table::Post() {
     // The rows read ahead stay good when this post wrote the current record alone
     // (no trigger wrote other rows of the table) and no key column: the records after
     // it are as they were read, and still come after it.
-    const auto after = m.conn.StampFor(m.storedName);
+    const Connection::ReadStamp after = m.Stamp();
     bool keyWritten = false;
     for (size_t i : changed)
       for (size_t k : m.keyFields) keyWritten = keyWritten || k == i;
-    if (m.ahead && before && after && m.ahead->stamp == *before && after->tableWrites == before->tableWrites + 1 &&
-        !keyWritten)
-      m.ahead->stamp = *after;
+    if (m.ahead && m.ahead->stamp == before && after.tableWrites == before.tableWrites + 1 && !keyWritten)
+      m.ahead->stamp = after;
     else
       m.ahead.reset();
     // The record now shows what it stored; columns other writers changed meanwhile
@@ -1027,43 +995,34 @@ bool Table::FindKey(std::string_view key) {
   const auto value = ForColumn(Value(std::string(key)), m.columnTypes[m.keyFields[0]]);
   if (!value || value->IsNull()) return false;
   try {
-    std::optional<Connection::ReadStamp> stamp;
-    if (m.linked == 0) {
-      stamp = m.conn.StampFor(m.storedName);
-      if (stamp && m.foundStamp == stamp) {
-        const auto it = m.foundKeys.find(std::string(key));
-        if (it != m.foundKeys.end()) {
-          if (it->second.rowids.empty()) return false;
-          m.LoadKept(it->second, 0);
-          m.ahead.reset();
-          Moved();
-          return true;
-        }
-      } else {
-        m.foundKeys.clear();
-        m.foundStamp = stamp;
+    // Answers are kept only without a master link: with one, the master's key is
+    // part of the question.
+    const bool keep = m.linked == 0;
+    const Connection::ReadStamp stamp = m.Stamp();
+    if (keep && m.foundStamp == stamp) {
+      const auto it = m.foundKeys.find(std::string(key));
+      if (it != m.foundKeys.end()) {
+        if (it->second.rowids.empty()) return false;
+        m.LoadKept(it->second, 0);
+        Moved();
+        return true;
       }
+    } else if (keep) {
+      m.foundKeys.clear();
+      m.foundStamp = stamp;
     }
     SqliteStatement& st = m.Prepared(m.find, m.selectSql + "(" + m.whereSql + ") AND " + QuoteName(m.keyColumns[0]) +
                                                  " = ?" + std::to_string(m.firstFreeParam) + m.orderSql + " LIMIT 1");
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
-    if (stamp) {
-      Impl::KeptRows kept = m.ReadKept(st, *stamp, 1);
-      const bool found = !kept.rowids.empty();
-      if (found) {
-        m.LoadKept(kept, 0);
-        m.ahead.reset();
-      }
+    Impl::KeptRows kept = m.ReadKept(st, stamp, 1);
+    const bool found = !kept.rowids.empty();
+    if (found) m.LoadKept(kept, 0);
+    if (keep) {
       if (m.foundKeys.size() >= kFoundKeys) m.foundKeys.clear();
       m.foundKeys.emplace(std::string(key), std::move(kept));
-      if (!found) return false;
-    } else {
-      const bool found = st.Step();
-      if (found) m.LoadRow(st);
-      st.Reset();
-      if (!found) return false;
     }
+    if (!found) return false;
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;

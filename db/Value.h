@@ -48,6 +48,10 @@ class Value {
 
   friend bool operator==(const Value&, const Value&) = default;
 
+  // True for a double below 2^53 in magnitude, where every whole number has a double
+  // of its own: whole numbers compared as doubles there are compared exactly.
+  static bool ExactWhole(double x) { return x < 9007199254740992.0 && x > -9007199254740992.0; }
+
  private:
   std::variant<std::monostate, std::int64_t, double, std::string, Blob> v_;
 };

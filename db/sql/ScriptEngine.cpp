@@ -469,7 +469,7 @@ struct ScriptEngine::Impl {
     std::size_t r = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const Token& t = tokens[i];
-      while (r < runs.size() && runs[r].begin < t.begin) return;  // a run inside a token
+      if (r < runs.size() && runs[r].begin < t.begin) return;  // a run inside a token
       const bool isRun = r < runs.size() && runs[r].begin == t.begin;
       if (isRun && (t.kind != TokenKind::Integer || t.end != runs[r].end)) return;
       if (t.IsLiteral()) {
@@ -496,8 +496,9 @@ struct ScriptEngine::Impl {
     skeletons.insert_or_assign(key, std::move(s));
   }
 
-  // Sets up RUN for TEXT from the entry of its skeleton; false when a run the parser
-  // read as structure has other digits (the text must then be parsed on its own).
+  // Sets up RUN for TEXT from the entry of its skeleton; false, with RUN untouched,
+  // when a run the parser read as structure has other digits (the text must then be
+  // parsed on its own).
   static bool FromSkeleton(const SkeletonEntry& s, std::string_view text, const std::vector<NumberRun>& runs,
                            Run& run) {
     for (std::size_t r = 0; r < runs.size(); ++r)
@@ -535,8 +536,6 @@ struct ScriptEngine::Impl {
       if (it != skeletons.end() && FromSkeleton(it->second, text, skeletonRuns, run)) entry = it->second.entry;
     }
     if (!entry.script) {
-      run = Run{};
-      run.source = text;
       entry = Lookup(text);
       if (skeleton) RememberSkeleton(skeletonKey, skeletonRuns, entry);
       run.tokens = entry.tokens.get();
