@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "db/SqlQuote.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
@@ -50,15 +51,6 @@ void Catalog::Invalidate() { cache_.clear(); }
 
 namespace {
 
-std::string QuoteIdent(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view name) {
@@ -75,7 +67,7 @@ std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view
   info.temporary = schema == "temp";
 
   const std::string qualified = std::string(schema) + ".";
-  SqliteStatement cols(db_, "PRAGMA " + qualified + "table_info(" + QuoteIdent(info.name) + ")");
+  SqliteStatement cols(db_, "PRAGMA " + qualified + "table_info(" + QuoteName(info.name) + ")");
   while (cols.Step()) {
     ColumnInfo c;
     c.position = static_cast<int>(cols.ColumnInteger(0));
@@ -85,7 +77,7 @@ std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view
     info.columns.push_back(std::move(c));
   }
 
-  SqliteStatement idx(db_, "PRAGMA " + qualified + "index_list(" + QuoteIdent(info.name) + ")");
+  SqliteStatement idx(db_, "PRAGMA " + qualified + "index_list(" + QuoteName(info.name) + ")");
   std::vector<IndexInfo> indexes;
   while (idx.Step()) {
     IndexInfo i;
@@ -94,7 +86,7 @@ std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view
     indexes.push_back(std::move(i));
   }
   for (auto& i : indexes) {
-    SqliteStatement ic(db_, "PRAGMA " + qualified + "index_info(" + QuoteIdent(i.name) + ")");
+    SqliteStatement ic(db_, "PRAGMA " + qualified + "index_info(" + QuoteName(i.name) + ")");
     std::vector<std::pair<int, std::string>> parts;
     while (ic.Step()) parts.emplace_back(static_cast<int>(ic.ColumnInteger(0)), ic.ColumnText(2));
     std::sort(parts.begin(), parts.end());

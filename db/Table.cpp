@@ -13,21 +13,13 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/FilterExpression.h"
+#include "db/SqlQuote.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
 
 namespace {
-
-std::string QuoteName(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string Joined(const std::vector<std::string>& v, std::string_view sep) {
   std::string out;

@@ -2,17 +2,10 @@
 
 #include <cctype>
 
+#include "db/SqlQuote.h"
+
 namespace quorvane::db::sql {
 namespace {
-
-std::string QuoteString(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
 
 std::string Tables(const std::vector<TableRef>& from) {
   std::string out;
@@ -81,12 +74,7 @@ std::string DialectName(const std::string& name) {
       if (up == r) plain = false;
   }
   if (plain) return name;
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  return QuoteName(name);
 }
 
 std::string ToDialect(const Expr& e) {
@@ -95,7 +83,7 @@ std::string ToDialect(const Expr& e) {
       switch (e.literal) {
         case LiteralKind::Integer:
         case LiteralKind::Real: return e.text;
-        case LiteralKind::String: return QuoteString(e.text);
+        case LiteralKind::String: return QuoteText(e.text);
         case LiteralKind::Null: return "NULL";
         case LiteralKind::True: return "TRUE";
         case LiteralKind::False: return "FALSE";

@@ -23,6 +23,7 @@
 
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
 #include "db/sql/Ast.h"
 #include "db/sql/Lexer.h"
 #include "db/sql/NumberSkeleton.h"
@@ -114,15 +115,6 @@ std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
   for (std::size_t at : c->script.structuralTokens) c->structural.push_back(tokens[at].text);
   CollectVariables(c->script.statements, c->variables);
   return c;
-}
-
-std::string QuoteName(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 Value LiteralValue(const Token& t) {

@@ -11,32 +11,15 @@
 
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
 #include "db/sql/Translation.h"
 #include "db/sql/ValueConversion.h"
 
 namespace quorvane::db::sql {
 namespace {
 
-std::string Quote(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string QuoteText(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 std::string TableName(const std::string& name) {
-  return IsTempName(name) ? "temp." + Quote(name) : Quote(name);
+  return IsTempName(name) ? "temp." + QuoteName(name) : QuoteName(name);
 }
 
 bool IsIntegral(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
@@ -86,13 +69,13 @@ class SqlitePrinter final : public BackendPrinter {
     tr_->writes = tr_->changesSchema = true;
     tr_->schemaTable = into;
     BackendStatement& create = Begin();
-    create.sql = std::string(IsTempName(into) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + Quote(into) + " (";
+    create.sql = std::string(IsTempName(into) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + QuoteName(into) + " (";
     std::vector<ColumnType> kinds;
     for (std::size_t i = 0; i < res_->outputs.size(); ++i) {
       const NamedType& o = res_->outputs[i];
       ColumnType type = o.type;
       if (type.kind == ColumnKind::Text && type.width <= 0) type.width = 255;
-      create.sql += (i ? ", " : "") + Quote(o.name);
+      create.sql += (i ? ", " : "") + QuoteName(o.name);
       const std::string decl = DeclaredTypeName(type);
       if (!decl.empty()) create.sql += " " + decl;
       kinds.push_back(type);
@@ -104,7 +87,7 @@ class SqlitePrinter final : public BackendPrinter {
     tr_->createdStructure = TableStructure(into, structure);
     BackendStatement& insert = Begin();
     insert.sql = "INSERT INTO " + TableName(into) + " (";
-    for (std::size_t i = 0; i < res_->outputs.size(); ++i) insert.sql += (i ? ", " : "") + Quote(res_->outputs[i].name);
+    for (std::size_t i = 0; i < res_->outputs.size(); ++i) insert.sql += (i ? ", " : "") + QuoteName(res_->outputs[i].name);
     insert.sql += ") " + SelectText(sel, &kinds);
   }
 
@@ -114,7 +97,7 @@ class SqlitePrinter final : public BackendPrinter {
     std::string sql = "INSERT INTO " + TableName(res_->target.name) + " (";
     std::vector<ColumnType> kinds;
     for (std::size_t i = 0; i < res_->insertColumns.size(); ++i) {
-      sql += (i ? ", " : "") + Quote(res_->insertColumns[i]);
+      sql += (i ? ", " : "") + QuoteName(res_->insertColumns[i]);
       kinds.push_back(res_->target.Find(res_->insertColumns[i])->type);
     }
     sql += ") ";
@@ -136,9 +119,9 @@ class SqlitePrinter final : public BackendPrinter {
     std::string sql;
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      sql += (i ? ", " : "") + Quote(col->name) + " = " +
+      sql += (i ? ", " : "") + QuoteName(col->name) + " = " +
              (valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
-                                  : valuePrefix + Quote(fmt::format("v{}", i + 1)));
+                                  : valuePrefix + QuoteName(fmt::format("v{}", i + 1)));
     }
     return sql;
   }
@@ -154,7 +137,7 @@ class SqlitePrinter final : public BackendPrinter {
     std::string sql = "(";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      sql += (i ? " OR " : "") + Quote(res_->targetAlias) + "." + Quote(col->name) + " IS NOT " +
+      sql += (i ? " OR " : "") + QuoteName(res_->targetAlias) + "." + QuoteName(col->name) + " IS NOT " +
              Store(*stmt.sets[i].value, col->type);
     }
     return sql + ")";
@@ -167,14 +150,14 @@ class SqlitePrinter final : public BackendPrinter {
     const int at = res_->targetInFrom;
     if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1)) {
       // Each value is printed twice, in SET and in the guard; parameters follow the text.
-      b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
+      b.sql = "UPDATE " + target + " AS " + QuoteName(res_->targetAlias) + " SET " + SetList(stmt, "");
       const std::string where = stmt.where ? "(" + E(*stmt.where) + ") AND " : "";
       b.sql += " WHERE " + where + ChangeGuard(stmt);
       return;
     }
     if (at < 0) {
       // The target is not among the FROM tables: SQLite's own UPDATE ... FROM.
-      b.sql = "UPDATE " + target + " AS " + Quote(res_->targetAlias) + " SET " + SetList(stmt, "");
+      b.sql = "UPDATE " + target + " AS " + QuoteName(res_->targetAlias) + " SET " + SetList(stmt, "");
       b.sql += " FROM " + From(stmt.from);
       if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
       return;
@@ -182,10 +165,10 @@ class SqlitePrinter final : public BackendPrinter {
     // The target is one of the joined tables (possibly the kept side of a LEFT JOIN):
     // compute the new values per target row id over the whole join, then update by row id.
     // Where several joined rows match one target row, SQLite uses one of them.
-    std::string inner = "SELECT " + Quote(res_->targetAlias) + ".rowid AS \"__rid\"";
+    std::string inner = "SELECT " + QuoteName(res_->targetAlias) + ".rowid AS \"__rid\"";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + Quote(fmt::format("v{}", i + 1));
+      inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + QuoteName(fmt::format("v{}", i + 1));
     }
     inner += " FROM " + From(stmt.from);
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
@@ -196,7 +179,7 @@ class SqlitePrinter final : public BackendPrinter {
   void Delete(const Stmt& stmt) {
     tr_->writes = true;
     BackendStatement& b = Begin();
-    b.sql = "DELETE FROM " + TableName(res_->target.name) + " AS " + Quote(res_->targetAlias);
+    b.sql = "DELETE FROM " + TableName(res_->target.name) + " AS " + QuoteName(res_->targetAlias);
     if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
   }
 
@@ -204,12 +187,12 @@ class SqlitePrinter final : public BackendPrinter {
     tr_->writes = tr_->changesSchema = true;
     tr_->schemaTable = stmt.table;
     BackendStatement& b = Begin();
-    b.sql = std::string(IsTempName(stmt.table) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + Quote(stmt.table) + " (";
+    b.sql = std::string(IsTempName(stmt.table) ? "CREATE TEMP TABLE " : "CREATE TABLE ") + QuoteName(stmt.table) + " (";
     for (std::size_t i = 0; i < stmt.columnDefs.size(); ++i) {
       const ColumnDef& c = stmt.columnDefs[i];
       if (ParseDeclaredType(c.type).kind == ColumnKind::Unknown)
         throw DatabaseError("unknown column type: " + c.type);
-      b.sql += (i ? ", " : "") + Quote(c.name) + " " + c.type;
+      b.sql += (i ? ", " : "") + QuoteName(c.name) + " " + c.type;
     }
     b.sql += ")";
     std::vector<std::pair<std::string, std::string>> structure;
@@ -279,13 +262,13 @@ class SqlitePrinter final : public BackendPrinter {
       if (it.star) {
         for (const auto& e : it.expansion) {
           sql += (n ? ", " : "") + (store ? Store(*e, (*store)[n]) : E(*e));
-          if (first && !store) sql += " AS " + Quote(e->refColumn);
+          if (first && !store) sql += " AS " + QuoteName(e->refColumn);
           ++n;
         }
         continue;
       }
       sql += (n ? ", " : "") + (store ? Store(*it.expr, (*store)[n]) : E(*it.expr));
-      if (first && !store) sql += " AS " + Quote(OutputName(it, i));
+      if (first && !store) sql += " AS " + QuoteName(OutputName(it, i));
       ++n;
     }
     if (!c.from.empty()) sql += " FROM " + From(c.from);
@@ -326,9 +309,9 @@ class SqlitePrinter final : public BackendPrinter {
         case JoinKind::Cross: sql += " CROSS JOIN "; break;
       }
       if (t.derived) {
-        sql += "(" + SelectText(*t.derived, nullptr) + ") AS " + Quote(t.alias);
+        sql += "(" + SelectText(*t.derived, nullptr) + ") AS " + QuoteName(t.alias);
       } else {
-        sql += TableName(t.name) + " AS " + Quote(t.alias.empty() ? t.name : t.alias);
+        sql += TableName(t.name) + " AS " + QuoteName(t.alias.empty() ? t.name : t.alias);
       }
       if (t.on) sql += " ON " + E(*t.on);
     }
@@ -396,15 +379,15 @@ class SqlitePrinter final : public BackendPrinter {
       case ExprKind::Literal: return Literal(e, ParamConversion::None);
       case ExprKind::Column:
         switch (e.ref) {
-          case RefKind::Column: return Quote(e.refTable) + "." + Quote(e.refColumn);
+          case RefKind::Column: return QuoteName(e.refTable) + "." + QuoteName(e.refColumn);
           case RefKind::Variable: {
             Param p;
             p.variable = true;
             p.name = e.refColumn;
             return AddParam(std::move(p));
           }
-          case RefKind::OutputAlias: return Quote(e.refColumn);
-          case RefKind::RowId: return Quote(e.refTable) + ".rowid";
+          case RefKind::OutputAlias: return QuoteName(e.refColumn);
+          case RefKind::RowId: return QuoteName(e.refTable) + ".rowid";
           case RefKind::Unresolved: break;
         }
         throw DatabaseError("column not found: " + e.name);

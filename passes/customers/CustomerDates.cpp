@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "db/SqlQuote.h"
+
 namespace quorvane {
 
 CustomerDateTexts MakeCustomerDateTexts(db::Date today) {
@@ -13,20 +15,8 @@ CustomerDateTexts MakeCustomerDateTexts(db::Date today) {
   t.monthStart = month + "/01/" + year;
   // The day count is written as a plain number; it is always two digits (28 to 31).
   t.monthEnd = month + "/" + std::to_string(db::DaysInMonth(today.Year(), today.Month())) + "/" + year;
-  t.yearAgo = QuotedSqlString((today - kYearAgoDays).ToUs());
+  t.yearAgo = db::QuoteText((today - kYearAgoDays).ToUs());
   return t;
-}
-
-std::string QuotedSqlString(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '\'';
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
 }
 
 }  // namespace quorvane

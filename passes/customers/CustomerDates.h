@@ -26,7 +26,4 @@ struct CustomerDateTexts {
 
 CustomerDateTexts MakeCustomerDateTexts(db::Date today);
 
-// TEXT as an SQL string literal: in single quotes, inner single quotes doubled.
-std::string QuotedSqlString(std::string_view text);
-
 }  // namespace quorvane

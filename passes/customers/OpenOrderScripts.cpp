@@ -1,5 +1,6 @@
 #include "passes/customers/OpenOrderScripts.h"
 
+#include "db/SqlQuote.h"
 #include "passes/customers/CustomerDates.h"
 
 namespace quorvane {
@@ -30,9 +31,9 @@ const std::array<std::string, kSiteA1OpenOrderLineCount>& SiteA1OpenOrderTemplat
       "TRY select cast( sum( (\"TotalPrice\"/ iif(\"Unit\"='Rolls' or \"Unit\" = 'Cases', " +
           std::string(kUnitCount) + " ) * ( iif(\"Unit\"='Rolls' or \"Unit\" = 'Cases',",
       " " + std::string(kUnitCount) + " - \"Shipped\" ) ) as sql_Money) as OpenOrd",
-      "from \"Order\" where  (\"Lipat\" <> " + QuotedSqlString("CLOSE") +
-          ") and (\"Shipped\" < \"Quantity\") and (\"TypeofOrder\" <> " + QuotedSqlString("ON HOLD") +
-          ") and (\"TypeofOrder\" <> " + QuotedSqlString("CANCELED") + ")",
+      "from \"Order\" where  (\"Lipat\" <> " + db::QuoteText("CLOSE") +
+          ") and (\"Shipped\" < \"Quantity\") and (\"TypeofOrder\" <> " + db::QuoteText("ON HOLD") +
+          ") and (\"TypeofOrder\" <> " + db::QuoteText("CANCELED") + ")",
       "and \"TotalPrice\" <> 0 and \"Quantity\" > 1 and \"Code\" = selcode;",
       "catch all end try;",
   };
@@ -45,7 +46,7 @@ const std::array<std::string, kStockValueLineCount>& StockValueTemplate() {
       "",
       "TRY select cast( sum( (\"TotalPrice\"/ iif(\"Unit\"='Rolls' or \"Unit\" = 'Cases', " +
           std::string(kUnitCount) + " ) * (\"Instock\") ) as sql_Money) as OpenOrd from \"Order\" "
-          "where  (\"Instock\" >0)  and (\"TypeofOrder\" <> " + QuotedSqlString("CANCELED") + ")",
+          "where  (\"Instock\" >0)  and (\"TypeofOrder\" <> " + db::QuoteText("CANCELED") + ")",
       "and (\"TotalPrice\" <> 0) and (\"Quantity\" > 1)  and (\"HideOrder\" <> True or \"HideOrder\" "
       "is null) and (\"Code\" = selcode);",
       "catch all end try;",

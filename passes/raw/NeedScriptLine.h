@@ -15,9 +15,6 @@ namespace quorvane {
 
 inline constexpr std::size_t kNeedScriptRawLine = 4;
 
-// TEXT enclosed in single quotes, each single quote inside doubled: O'NEIL -> 'O''NEIL'.
-std::string QuoteSqlText(std::string_view text);
-
 // "Rsub = '<description quoted>';"
 std::string NeedScriptRawLine(std::string_view description);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
 #include "db/sql/Ast.h"
 #include "db/sql/Lexer.h"
 #include "db/sql/NumberSkeleton.h"
@@ -61,6 +62,34 @@ TEST(Lexer, ShapeIgnoresLiteralValuesOnly) {
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("x = 1.5")));
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("x = '1'")));
   EXPECT_NE(ShapeKey(Tokenize("x = 1")), ShapeKey(Tokenize("y = 1")));
+}
+
+// Quoted names and text values are written with their quote character doubled, and
+// the lexer reads them back as exactly what was quoted.
+TEST(SqlQuote, DoublesItsQuoteAndReadsBack) {
+  const struct {
+    const char* raw;
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"", "''", "\"\""},
+      {"03/14/2024", "'03/14/2024'", "\"03/14/2024\""},
+      {"14'03'2024", "'14''03''2024'", "\"14'03'2024\""},
+      {"'", "''''", "\"'\""},
+      {"a\"b", "'a\"b'", "\"a\"\"b\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db::QuoteText(c.raw), c.text) << c.raw;
+    EXPECT_EQ(db::QuoteName(c.raw), c.name) << c.raw;
+    const auto text = Tokenize(db::QuoteText(c.raw));
+    EXPECT_EQ(text[0].kind, TokenKind::String);
+    EXPECT_EQ(text[0].text, c.raw);
+    if (*c.raw) {  // an empty quoted name is not a name
+      const auto name = Tokenize(db::QuoteName(c.raw));
+      EXPECT_EQ(name[0].kind, TokenKind::QuotedIdentifier);
+      EXPECT_EQ(name[0].text, c.raw);
+    }
+  }
 }
 
 // The skeleton cuts out exactly the digit runs the lexer reads as whole numbers of

@@ -137,15 +137,5 @@ TEST(CustomerDates, TextsForToday) {
   }
 }
 
-TEST(CustomerDates, QuotedSqlStringDoublesQuotes) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "''"},
-      {"03/14/2024", "'03/14/2024'"},
-      {"14'03'2024", "'14''03''2024'"},
-      {"'", "''''"},
-  };
-  for (const auto& [text, quoted] : cases) EXPECT_EQ(QuotedSqlString(text), quoted) << text;
-}
-
 }  // namespace
 }  // namespace quorvane
