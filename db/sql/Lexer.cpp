@@ -9,15 +9,6 @@
 namespace quorvane::db::sql {
 namespace {
 
-bool IsIdentStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsIdentPart(char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 class Scanner {
  public:
   explicit Scanner(std::string_view s) : s_(s) {}
@@ -45,10 +36,10 @@ class Scanner {
         t.text = std::string(s_.substr(start, pos_ - start));
       } else if (c == '"' || c == '[') {
         t.kind = TokenKind::QuotedIdentifier;
-        t.text = QuotedIdentifier(c == '"' ? '"' : ']', t);
+        t.text = c == '"' ? Quoted('"', true, "quoted name", t) : Quoted(']', false, "quoted name", t);
       } else if (c == '\'') {
         t.kind = TokenKind::String;
-        t.text = StringLiteral(t);
+        t.text = Quoted('\'', true, "text literal", t);
       } else if (IsDigit(c) || (c == '.' && pos_ + 1 < s_.size() && IsDigit(s_[pos_ + 1]))) {
         Number(t);
       } else {
@@ -111,37 +102,19 @@ class Scanner {
 
   char At(std::size_t ahead) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
 
-  std::string QuotedIdentifier(char close, const Token& t) {
+  // The text between the quote at pos_ and CLOSE, a doubled CLOSE standing for itself
+  // when DOUBLES ("name", 'text'; not [name]). WHAT names it in the error when the
+  // quote is never closed.
+  std::string Quoted(char close, bool doubles, const char* what, const Token& t) {
     ++pos_;
     std::string out;
     for (;;) {
       if (pos_ >= s_.size())
-        throw DatabaseError(fmt::format(
-            "syntax error at line {}, column {}: quoted name not closed", t.line, t.column));
+        throw DatabaseError(
+            fmt::format("syntax error at line {}, column {}: {} not closed", t.line, t.column, what));
       if (s_[pos_] == close) {
-        if (close == '"' && At(1) == '"') {
-          out += '"';
-          pos_ += 2;
-          continue;
-        }
-        ++pos_;
-        return out;
-      }
-      out += s_[pos_];
-      Advance();
-    }
-  }
-
-  std::string StringLiteral(const Token& t) {
-    ++pos_;
-    std::string out;
-    for (;;) {
-      if (pos_ >= s_.size())
-        throw DatabaseError(fmt::format(
-            "syntax error at line {}, column {}: text literal not closed", t.line, t.column));
-      if (s_[pos_] == '\'') {
-        if (At(1) == '\'') {
-          out += '\'';
+        if (doubles && At(1) == close) {
+          out += close;
           pos_ += 2;
           continue;
         }

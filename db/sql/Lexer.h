@@ -42,6 +42,15 @@ struct Token {
   }
 };
 
+// The lexer's character classes: a name starts with a letter, '_', '@' or any byte of
+// a multi-byte character and goes on with those, digits, '$' and '#'.
+inline bool IsIdentStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsIdentPart(char c) { return IsIdentStart(c) || IsDigit(c) || c == '$' || c == '#'; }
+
 // Tokens of SOURCE, ending with one End token.
 std::vector<Token> Tokenize(std::string_view source);
 

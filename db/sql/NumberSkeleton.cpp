@@ -1,17 +1,8 @@
 #include "db/sql/NumberSkeleton.h"
 
+#include "db/sql/Lexer.h"
+
 namespace quorvane::db::sql {
-namespace {
-
-// The lexer's character classes.
-bool IsIdentStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsIdentPart(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 bool NumberSkeleton(std::string_view s, std::string& key, std::vector<NumberRun>& runs) {
   key.clear();
