@@ -111,13 +111,6 @@ constexpr size_t kFoundKeys = 16384;
 // records of the master's key and of the keys after it.
 constexpr size_t kFollowRows = 256;
 
-bool EqualNames(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Remembered FieldByName lookups, by where the asked name's characters are: the
 // passes ask with the same literal names for every record.
 constexpr size_t kNameCacheSlots = 64;
@@ -244,7 +237,7 @@ struct Table::Impl {
 
   size_t FieldIndexRemembered(std::string_view name) {
     NameSlot& slot = nameCache[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kNameCacheSlots];
-    if (slot.data == name.data() && slot.data && EqualNames(name, fields[slot.index]->FieldName())) return slot.index;
+    if (slot.data == name.data() && slot.data && NamesEqual(name, fields[slot.index]->FieldName())) return slot.index;
     const size_t i = FieldIndex(name);
     if (i != SIZE_MAX) slot = NameSlot{name.data(), i};
     return i;
