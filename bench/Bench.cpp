@@ -7,8 +7,8 @@
 // wall time and peak resident memory come from the operating system (wait4), its
 // per-pass times from its JSON report. Each copy is then run a second time: that rerun is
 // the nightly case, where most figures are already right and little is rewritten (the
-// first run on a fresh copy also fills every null default of the sample data). Figures
-// printed are medians.
+// first run on a fresh copy also fills every null default of the sample data). Each
+// measured run follows a measurement of the floor. Figures printed are medians.
 //
 // Usage: qv-bench --db FILE --quorvane BIN [--runs K] [--today YYYY-MM-DD] [--json OUT]
 #include <sys/resource.h>
@@ -140,11 +140,12 @@ int main(int argc, char** argv) {
 
   ScanFloorOnce(dbPath);  // warm the page cache
   std::vector<double> floors;
-  for (int i = 0; i < runs; ++i) floors.push_back(ScanFloorOnce(dbPath));
-
   std::vector<RunFigures> results;
   std::vector<double> rerunWalls;
   for (int i = 0; i < runs; ++i) {
+    // The floor is taken right before each run: the speed of a shared machine drifts
+    // over minutes, and the ratio should compare the two under the same conditions.
+    floors.push_back(ScanFloorOnce(dbPath));
     auto [first, second] = RunOnFreshCopy(quorvane, dbPath, today);
     for (const RunFigures* r : {&first, &second}) {
       if (r->exitCode != 0 && r->exitCode != 3) {
