@@ -49,10 +49,6 @@ Catalog::Catalog(SqliteDatabase& db) : db_(db) {}
 
 void Catalog::Invalidate() { cache_.clear(); }
 
-namespace {
-
-}  // namespace
-
 std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view name) {
   // Find the stored spelling first: sqlite_schema matching is case-insensitive in
   // pragmas, but we want the name exactly as created.

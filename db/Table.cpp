@@ -170,13 +170,9 @@ struct Table::Impl {
   // and serves Next from them while the connection's ReadStamp for the table stays
   // the same (nothing can have changed the table). Anything else sends Next back to
   // the keyset step, which sees every change.
-  // The rows hold the fetched fields' values, selectedFields.size() per record.
-  bool grouped = false;
-  bool groupComplete = false;    // the group holds every record of the key
-  size_t groupPos = 0;
-  Connection::ReadStamp groupStamp;  // the table's stamp when read
-  std::vector<std::int64_t> groupRowids;
-  std::vector<Value> groupValues;
+  // The group's rows are kept like the other kept reads below (groupRows, declared
+  // with them).
+  bool groupComplete = false;  // the group holds every record of the key
   std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
   std::map<std::vector<size_t>, std::unique_ptr<SqliteStatement>> updates;
 
@@ -192,7 +188,7 @@ struct Table::Impl {
     std::vector<Value> values;
     size_t next = 0;  // the next record to show
   };
-  std::optional<KeptRows> firstKept, ahead;
+  std::optional<KeptRows> firstKept, ahead, groupRows;
 
   // A detail linked by one number column follows a master that moves forward in key
   // order (the walk of the orders) without a statement per master: one statement
@@ -324,20 +320,15 @@ struct Table::Impl {
     return kept;
   }
 
-  void DropGroup() {
-    grouped = false;
-    groupRowids.clear();
-    groupValues.clear();
-  }
+  void DropGroup() { groupRows.reset(); }
 
-  // Makes the rows in groupRowids/groupValues, read at STAMP, the group and shows its
-  // first record (none: Eof). COMPLETE: they are every record of the key.
-  void ShowGroup(const Connection::ReadStamp& stamp, bool complete) {
-    grouped = true;
+  // Makes ROWS the group and shows its first record (none: Eof). COMPLETE: they are
+  // every record of the key.
+  void ShowGroup(KeptRows rows, bool complete) {
     groupComplete = complete;
-    groupStamp = stamp;
-    groupPos = 0;
-    if (groupRowids.empty()) LoadEmpty();
+    groupRows = std::move(rows);
+    groupRows->next = 0;
+    if (groupRows->rowids.empty()) LoadEmpty();
     else LoadGrouped();
   }
 
@@ -358,13 +349,11 @@ struct Table::Impl {
     const auto& keys = following->keys;
     const size_t from = static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
     const size_t to = static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
-    DropGroup();
     const size_t width = selectedFields.size();
-    for (size_t i = from; i < to; ++i) {
-      groupRowids.push_back(following->rows.rowids[i]);
-      for (size_t k = 0; k < width; ++k) groupValues.push_back(following->rows.values[i * width + k]);
-    }
-    ShowGroup(following->rows.stamp, true);
+    const KeptRows& all = following->rows;
+    ShowGroup(KeptRows{all.stamp, {all.rowids.begin() + from, all.rowids.begin() + to},
+                       {all.values.begin() + from * width, all.values.begin() + to * width}, 0},
+              true);
     return true;
   }
 
@@ -405,33 +394,30 @@ struct Table::Impl {
   void ReadExactGroup(const TableDef& def) {
     SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
     BindCommon(def, st);
-    const Connection::ReadStamp stamp = Stamp();
-    DropGroup();
-    const size_t width = selectedFields.size();
-    while (groupRowids.size() < kGroupRows && st.Step()) {
-      groupRowids.push_back(st.ColumnInteger(0));
-      for (size_t k = 0; k < width; ++k) groupValues.push_back(st.Column(static_cast<int>(k + 1)));
-    }
-    st.Reset();
-    ShowGroup(stamp, groupRowids.size() < kGroupRows);
+    KeptRows rows = ReadKept(st, Stamp(), kGroupRows);
+    const bool complete = rows.rowids.size() < kGroupRows;
+    ShowGroup(std::move(rows), complete);
   }
 
+  // Shows the group's next record and counts it shown. Each is shown once, so its
+  // values are moved out, not copied.
   void LoadGrouped() {
-    rowid = groupRowids[groupPos];
+    KeptRows& g = *groupRows;
+    const size_t i = g.next++;
+    rowid = g.rowids[i];
     const size_t width = selectedFields.size();
-    for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(std::move(groupValues[groupPos * width + k]));
+    for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(std::move(g.values[i * width + k]));
     eof = false;
   }
 
   // Next from the group read ahead: true when it served the move.
   bool NextGrouped() {
-    if (!grouped) return false;
-    if (!StillStamped(groupStamp)) {
+    if (!groupRows) return false;
+    if (!StillStamped(groupRows->stamp)) {
       DropGroup();
       return false;
     }
-    if (groupPos + 1 < groupRowids.size()) {
-      ++groupPos;
+    if (groupRows->next < groupRows->rowids.size()) {
       LoadGrouped();
       return true;
     }
