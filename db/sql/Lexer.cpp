@@ -129,21 +129,7 @@ class Scanner {
   void Number(Token& t) {
     const std::size_t start = pos_;
     bool real = false;
-    while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
-    if (pos_ < s_.size() && s_[pos_] == '.') {
-      real = true;
-      ++pos_;
-      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
-    }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      std::size_t p = pos_ + 1;
-      if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
-      if (p < s_.size() && IsDigit(s_[p])) {
-        real = true;
-        pos_ = p;
-        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
-      }
-    }
+    pos_ = NumberEnd(s_, start, real);
     t.kind = real ? TokenKind::Real : TokenKind::Integer;
     t.text = std::string(s_.substr(start, pos_ - start));
   }

@@ -51,6 +51,29 @@ inline bool IsIdentStart(char c) {
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsIdentPart(char c) { return IsIdentStart(c) || IsDigit(c) || c == '$' || c == '#'; }
 
+// The end of the number that starts at BEGIN of S (a digit, or '.' before a digit):
+// digits, a fraction, an exponent. REAL: it has a fraction or an exponent.
+inline std::size_t NumberEnd(std::string_view s, std::size_t begin, bool& real) {
+  std::size_t i = begin;
+  real = false;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    real = true;
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t p = i + 1;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+    if (p < s.size() && IsDigit(s[p])) {
+      real = true;
+      i = p;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
+  }
+  return i;
+}
+
 // Tokens of SOURCE, ending with one End token.
 std::vector<Token> Tokenize(std::string_view source);
 

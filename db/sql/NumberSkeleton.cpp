@@ -49,23 +49,10 @@ bool NumberSkeleton(std::string_view s, std::string& key, std::vector<NumberRun>
       while (j < n && IsIdentPart(s[j])) ++j;
       copyTo(j);
     } else if (IsDigit(c) || (c == '.' && IsDigit(at(i + 1)))) {
-      // A number as the lexer reads it: digits, a fraction, an exponent.
-      std::size_t j = i;
-      while (j < n && IsDigit(s[j])) ++j;
-      const std::size_t digitsEnd = j;
-      if (at(j) == '.') {
-        ++j;
-        while (j < n && IsDigit(s[j])) ++j;
-      }
-      if (at(j) == 'e' || at(j) == 'E') {
-        std::size_t p = j + 1;
-        if (at(p) == '+' || at(p) == '-') ++p;
-        if (IsDigit(at(p))) {
-          j = p;
-          while (j < n && IsDigit(s[j])) ++j;
-        }
-      }
-      if (j == digitsEnd && digitsEnd > i && !IsIdentPart(at(j))) {
+      // A number as the lexer reads it; only a whole one standing alone is cut out.
+      bool real = false;
+      const std::size_t j = NumberEnd(s, i, real);
+      if (!real && !IsIdentPart(at(j))) {
         key += '\x01';
         runs.push_back({i, j});
         i = j;

@@ -9,9 +9,10 @@
 // The scan follows the lexer's rules for comments, strings and quoted names so that a
 // digit run it cuts out is where the lexer starts a number. A run is cut out only when
 // it is a whole number standing alone: not part of a name, without fraction or
-// exponent, and not followed by a name character. The engine still checks, for the first text of a skeleton,
-// that every run is a whole-number token of the lexer's; a text it cannot scan
-// (an unterminated string, a control character \x01) has no skeleton.
+// exponent, and not followed by a name character. The engine still checks, for the
+// first text of a skeleton, that every run is a whole-number token of the lexer's; a
+// text it cannot scan (an unterminated string, a control character \x01) has no
+// skeleton.
 #pragma once
 
 #include <cstddef>
