@@ -29,11 +29,13 @@
 #include <nlohmann/json.hpp>
 
 #include "db/Catalog.h"
+#include "db/SqlQuote.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
 namespace fs = std::filesystem;
 using quorvane::db::Catalog;
+using quorvane::db::QuoteName;
 using quorvane::db::SqliteDatabase;
 using quorvane::db::SqliteStatement;
 
@@ -59,8 +61,8 @@ double ScanFloorOnce(const std::string& path) {
     const auto* table = catalog.FindTable(name);
     if (!table) continue;
     std::string sql = "SELECT count(*)";
-    for (const auto& c : table->columns) sql += ", max(\"" + c.name + "\")";
-    sql += " FROM \"" + table->name + "\"";
+    for (const auto& c : table->columns) sql += ", max(" + QuoteName(c.name) + ")";
+    sql += " FROM " + QuoteName(table->name);
     SqliteStatement st(db, sql);
     st.Run();
   }
