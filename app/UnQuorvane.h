@@ -20,6 +20,7 @@
 
 #include "app/RunReport.h"
 #include "app/SiteProfiles.h"
+#include "app/StopRequest.h"
 #include "app/ui/ProgressBar.h"
 #include "app/ui/ProgressView.h"
 #include "db/Connection.h"
@@ -37,6 +38,7 @@ struct RunEnvironment {
   SiteIdentifiers sites;
   ui::ProgressView* view = nullptr;  // never null while a run is going
   RunReport* report = nullptr;       // never null while a run is going
+  StopRequest* stop = nullptr;       // may be null: nobody can ask the run to stop
 };
 
 // Where the run is, for the error report of a stopped run.
