@@ -14,13 +14,19 @@
 namespace quorvane::ui {
 namespace {
 
+xcb_connection_t* gHeldConnection = nullptr;
+
 bool XDisplayReachable() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
+  ReleaseDisplayProbe();
   xcb_connection_t* connection = xcb_connect(name, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);  // also frees a connection that failed
-  return ok;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);  // frees a connection that failed
+    return false;
+  }
+  gHeldConnection = connection;
+  return true;
 }
 
 // WAYLAND_DISPLAY is a socket name in XDG_RUNTIME_DIR, or an absolute path.
@@ -49,5 +55,11 @@ bool WaylandDisplayReachable() {
 }  // namespace
 
 bool DisplayAvailable() { return XDisplayReachable() || WaylandDisplayReachable(); }
+
+void ReleaseDisplayProbe() {
+  if (gHeldConnection == nullptr) return;
+  xcb_disconnect(gHeldConnection);
+  gHeldConnection = nullptr;
+}
 
 }  // namespace quorvane::ui

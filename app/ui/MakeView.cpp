@@ -28,10 +28,15 @@ std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopR
   const UiMode chosen = ChooseView(mode, stderrIsTerminal, mayShowWindow && DisplayAvailable());
   if (mode == UiMode::Window && chosen != UiMode::Window)
     std::fputs("quorvane: --ui window: no display available; the run shows no progress\n", stderr);
+  if (chosen != UiMode::Window) ReleaseDisplayProbe();
   switch (chosen) {
     case UiMode::Terminal: return std::make_unique<TerminalView>(stderr, true);
     case UiMode::Plain: return std::make_unique<PlainView>(stderr);
-    case UiMode::Window: return std::make_unique<WindowView>(stop);
+    case UiMode::Window: {
+      auto view = std::make_unique<WindowView>(stop);
+      ReleaseDisplayProbe();  // the toolkit holds its own connection now
+      return view;
+    }
     case UiMode::None:
     case UiMode::Auto: break;
   }
