@@ -26,8 +26,10 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
   app.add_option("--database", options.databaseUri,
                  "Database to use instead of the alias \"Ruzu\" (sqlite:PATH or a file path)");
   CLI::Option* todayOption = app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
-  app.add_option("--ui", ui, "Progress display: auto (a bar on a terminal, else none), terminal, plain, none")
-      ->check(CLI::IsMember({"auto", "terminal", "plain", "none"}));
+  app.add_option("--ui", ui,
+                 "Progress display: auto (a bar on a terminal, else the window when a display is available, "
+                 "else none), terminal, plain, window, none")
+      ->check(CLI::IsMember({"auto", "terminal", "plain", "window", "none"}));
   app.add_option("--report", options.reportPath, "Write the run report as JSON to this file");
   app.footer(
       "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
@@ -52,7 +54,8 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
       return EarlyExit{kExitUsage, {}, "quorvane: --today: \"" + today + "\" is not a date of the form YYYY-MM-DD\n"};
   }
   static const std::map<std::string, UiMode> kModes = {
-      {"auto", UiMode::Auto}, {"terminal", UiMode::Terminal}, {"plain", UiMode::Plain}, {"none", UiMode::None}};
+      {"auto", UiMode::Auto}, {"terminal", UiMode::Terminal}, {"plain", UiMode::Plain},
+      {"window", UiMode::Window}, {"none", UiMode::None}};
   options.ui = kModes.at(ui);
   return options;
 }

@@ -1,7 +1,7 @@
 // CommandLine: the options of the quorvane program.
 //
 // No argument at all runs the integrity run with the configured database. Options:
-// --config FILE, --database URI, --today YYYY-MM-DD, --ui auto|terminal|plain|none,
+// --config FILE, --database URI, --today YYYY-MM-DD, --ui auto|terminal|plain|window|none,
 // --report FILE, --version, --help. ParseCommandLine never exits the process: it
 // returns the options, or the text to print and the exit code (0 for --help and
 // --version, 2 for a usage error).
@@ -15,7 +15,7 @@
 
 namespace quorvane {
 
-enum class UiMode { Auto, Terminal, Plain, None };
+enum class UiMode { Auto, Terminal, Plain, Window, None };
 
 struct Options {
   std::string configPath;             // --config, or ""

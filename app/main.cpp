@@ -16,6 +16,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/StopRequest.h"
 #include "app/Summary.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/MakeView.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
 
   const db::Date today = options.today ? *options.today : db::Today();
   const RunInfo info{uri->Display(), today.ToIso()};
-  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0);
+  StopRequest stopRequest;
+  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
   RunReport report;
 
   RunEnvironment env;
@@ -105,28 +107,36 @@ int main(int argc, char** argv) {
   env.sites = config.sites;
   env.view = view.get();
   env.report = &report;
+  env.stop = &stopRequest;
 
   std::optional<StoppedRun> stop;
   int exitCode = kExitCompleted;
   {
     TFrmQuorvane frm(env);
-    try {
-      frm.FormActivate();
-      exitCode = CompletedExitCode(report);
-    } catch (...) {
-      stop = DescribeStop(std::current_exception(), frm.Position());
-      exitCode = kExitStopped;
-      // Whatever the layer still holds in its grouped transaction is work done before
-      // the error: store it, as the run promises.
+    view->AwaitStart();
+    // The window keeps a run stopped on an error on screen; a person may start a new
+    // one from there, which reports afresh.
+    do {
+      report = RunReport{};
+      stop.reset();
       try {
-        if (frm.RuzuConnection.IsConnected()) {
-          report.tryFailures = frm.RuzuConnection.Engine().TryFailureCount();
-          frm.RuzuConnection.CommitWork();
+        frm.FormActivate();
+        exitCode = CompletedExitCode(report);
+      } catch (...) {
+        stop = DescribeStop(std::current_exception(), frm.Position());
+        exitCode = kExitStopped;
+        // Whatever the layer still holds in its grouped transaction is work done before
+        // the error: store it, as the run promises.
+        try {
+          if (frm.RuzuConnection.IsConnected()) {
+            report.tryFailures = frm.RuzuConnection.Engine().TryFailureCount();
+            frm.RuzuConnection.CommitWork();
+          }
+        } catch (const std::exception& e) {
+          stop->message += " (and storing the pending work failed: " + std::string(e.what()) + ")";
         }
-      } catch (const std::exception& e) {
-        stop->message += " (and storing the pending work failed: " + std::string(e.what()) + ")";
       }
-    }
+    } while (stop && view->RunAgainAfterError(FormatErrorReport(*stop)));
     view->Finish();
   }
 

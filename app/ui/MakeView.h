@@ -1,16 +1,23 @@
 // MakeView: the progress view the --ui option asks for.
 //
-// auto chooses the terminal bar when stderr is a terminal and nothing otherwise, so a
-// run from cron or a pipe writes only its summary.
+// auto chooses the terminal bar when stderr is a terminal, else the desktop window when
+// a display is available, else nothing, so that a run from cron or a pipe writes only
+// its summary. window without a display falls back to nothing, with a warning on
+// stderr, rather than failing a run that could do its work.
 #pragma once
 
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/StopRequest.h"
 #include "app/ui/ProgressView.h"
 
 namespace quorvane::ui {
 
-std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal);
+// The view MODE comes to: Terminal, Plain, Window or None (never Auto).
+UiMode ChooseView(UiMode mode, bool stderrIsTerminal, bool displayAvailable);
+
+// STOP receives the window's request when it is closed during the run (may be null).
+std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopRequest* stop = nullptr);
 
 }  // namespace quorvane::ui

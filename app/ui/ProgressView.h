@@ -1,10 +1,14 @@
-// ProgressView: where the run's progress shows (terminal bar, plain lines, nothing).
+// ProgressView: where the run's progress shows (terminal bar, plain lines, the desktop
+// window, nothing).
 //
 // The run never draws by itself: it moves the bar's position and, at the points where
 // the window would process pending messages, asks the view to show the bar. A view
 // throttles its own redraws (a terminal bar at most about 20 times a second).
+// Only the window waits for a person: before the first run (AwaitStart) and after a run
+// that stopped on an error (RunAgainAfterError); the other views return at once.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quorvane::ui {
@@ -23,6 +27,13 @@ class ProgressView {
   virtual void Beep() = 0;
   // The run is over: clear or finish the bar before the summary is printed.
   virtual void Finish() = 0;
+
+  // Before the first run: the window shows itself and returns once it is activated.
+  virtual void AwaitStart() {}
+  // The run stopped on an error whose report (as printed on stderr) is ERRORREPORT.
+  // The window shows it and waits: true when the person asks for a new run, false when
+  // they close the window.
+  virtual bool RunAgainAfterError(const std::string& /*errorReport*/) { return false; }
 };
 
 }  // namespace quorvane::ui

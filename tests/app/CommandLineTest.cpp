@@ -1,6 +1,7 @@
 // The command line: options, --today, --ui and the exit codes of usage errors.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -55,6 +56,18 @@ TEST(CommandLine, OptionsAreKept) {
   EXPECT_EQ(o.databaseUri, "sqlite:x.db");
   EXPECT_EQ(o.ui, UiMode::Plain);
   EXPECT_EQ(o.reportPath, "r.json");
+}
+
+TEST(CommandLine, EveryProgressDisplay) {
+  const std::pair<const char*, UiMode> modes[] = {{"auto", UiMode::Auto},     {"terminal", UiMode::Terminal},
+                                                  {"plain", UiMode::Plain},   {"window", UiMode::Window},
+                                                  {"none", UiMode::None}};
+  for (const auto& [name, mode] : modes) {
+    SCOPED_TRACE(name);
+    const auto r = Parse({"--ui", name});
+    ASSERT_TRUE(std::holds_alternative<Options>(r));
+    EXPECT_EQ(std::get<Options>(r).ui, mode);
+  }
 }
 
 TEST(CommandLine, EarlyExits) {

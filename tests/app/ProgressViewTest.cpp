@@ -108,12 +108,33 @@ TEST(PlainView, OneLinePerPassAndAFinalLine) {
   EXPECT_EQ(written, "quorvane: orders pass\nquorvane: customers pass\nquorvane: run over\n");
 }
 
-TEST(MakeView, AutoIsABarOnATerminalAndNothingElsewhere) {
+// Auto without a terminal depends on the display, which the test does not control:
+// that choice is checked through ChooseView below.
+TEST(MakeView, EachModeMakesItsView) {
   EXPECT_NE(dynamic_cast<TerminalView*>(MakeView(UiMode::Auto, true).get()), nullptr);
-  EXPECT_NE(dynamic_cast<NoneView*>(MakeView(UiMode::Auto, false).get()), nullptr);
   EXPECT_NE(dynamic_cast<TerminalView*>(MakeView(UiMode::Terminal, false).get()), nullptr);
   EXPECT_NE(dynamic_cast<PlainView*>(MakeView(UiMode::Plain, true).get()), nullptr);
   EXPECT_NE(dynamic_cast<NoneView*>(MakeView(UiMode::None, true).get()), nullptr);
+}
+
+TEST(MakeView, AutoIsABarOnATerminalElseTheWindowOnADisplayElseNothing) {
+  struct Case {
+    UiMode mode;
+    bool terminal, display;
+    UiMode chosen;
+  };
+  const Case cases[] = {
+      {UiMode::Auto, true, true, UiMode::Terminal},      {UiMode::Auto, true, false, UiMode::Terminal},
+      {UiMode::Auto, false, true, UiMode::Window},       {UiMode::Auto, false, false, UiMode::None},
+      {UiMode::Window, true, true, UiMode::Window},      {UiMode::Window, false, false, UiMode::None},
+      {UiMode::Terminal, false, true, UiMode::Terminal}, {UiMode::Plain, true, true, UiMode::Plain},
+      {UiMode::None, false, true, UiMode::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " terminal " + std::to_string(c.terminal) + " display " +
+                 std::to_string(c.display));
+    EXPECT_EQ(ChooseView(c.mode, c.terminal, c.display), c.chosen);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Running the built programs from a test: a command line in a chosen working
-// directory with a clean configuration environment, its exit code and its output.
+// directory with a clean configuration environment, its exit code and its output;
+// waited for, or watched while it runs.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,17 +55,29 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Runs ARGS in WORKDIR. Configuration looked up in the usual places comes only from
-// WORKDIR: QUORVANE_CONFIG is unset and HOME and XDG_CONFIG_HOME point inside it.
+// The shell command that runs ARGS in WORKDIR with its output in OUTFILE and ERRFILE.
+// Configuration looked up in the usual places comes only from WORKDIR: QUORVANE_CONFIG
+// is unset and HOME and XDG_CONFIG_HOME point inside it. DISPLAY and WAYLAND_DISPLAY
+// are unset too, so that no test opens a window on the desktop of whoever runs the
+// tests; DISPLAYNAME, when given, is the display the program may use.
+inline std::string ProgramCommand(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                                  const std::filesystem::path& outFile, const std::filesystem::path& errFile,
+                                  const std::string& displayName = "") {
+  std::string cmd = "cd " + ShellQuote(workDir.string()) +
+                    " && exec env -u QUORVANE_CONFIG -u DISPLAY -u WAYLAND_DISPLAY HOME=" +
+                    ShellQuote((workDir / ".home").string()) + " XDG_CONFIG_HOME=" +
+                    ShellQuote((workDir / ".xdg").string());
+  if (!displayName.empty()) cmd += " DISPLAY=" + ShellQuote(displayName);
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  cmd += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string()) + " </dev/null";
+  return cmd;
+}
+
+// Runs ARGS in WORKDIR (see ProgramCommand) and waits for it.
 inline ProcessResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
   const auto outFile = workDir / ".stdout";
   const auto errFile = workDir / ".stderr";
-  std::string cmd = "cd " + ShellQuote(workDir.string()) + " && env -u QUORVANE_CONFIG HOME=" +
-                    ShellQuote((workDir / ".home").string()) + " XDG_CONFIG_HOME=" +
-                    ShellQuote((workDir / ".xdg").string());
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string()) + " </dev/null";
-  const int status = std::system(cmd.c_str());
+  const int status = std::system(ProgramCommand(args, workDir, outFile, errFile).c_str());
   ProcessResult r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(outFile);
@@ -71,5 +86,49 @@ inline ProcessResult RunProgram(const std::vector<std::string>& args, const std:
   std::filesystem::remove(errFile);
   return r;
 }
+
+// ARGS started in WORKDIR on the display DISPLAYNAME (see ProgramCommand), running while
+// the test watches it. Killed when the object goes away while it still runs.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                    const std::string& displayName)
+      : outFile_(workDir / ".stdout"), errFile_(workDir / ".stderr") {
+    const std::string cmd = ProgramCommand(args, workDir, outFile_, errFile_, displayName);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BackgroundProgram() {
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // Whether it still runs; reaps it and keeps its result when it has ended.
+  bool Running() {
+    if (ended_ || pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    ended_ = true;
+    result_.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result_.out = ReadFile(outFile_);
+    result_.err = ReadFile(errFile_);
+    return false;
+  }
+  // REQUIRES: !Running().
+  const ProcessResult& Result() const { return result_; }
+
+ private:
+  std::filesystem::path outFile_, errFile_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  ProcessResult result_;
+};
 
 }  // namespace quorvane::testing
