@@ -7,7 +7,10 @@ DEMO_DIR := $(BUILD)/demo
 DEMO_ORDERS ?= 2000
 DEMO_SEED ?= 1
 
-.PHONY: all deps configure build demo test clean
+PACKAGE_BUILD ?= $(BUILD)-package
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build demo test install package clean
 
 all: build
 
@@ -36,5 +39,19 @@ demo: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The programs, manual pages, example configuration and systemd units under PREFIX
+# (the example configuration always goes to /etc/quorvane, where the program looks).
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(BUILD) -j$(JOBS) --target quorvane quorvane-db
+	cmake --install $(BUILD)
+
+# A Debian package installing under /usr, built in a folder of its own.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target quorvane quorvane-db
+	cd $(PACKAGE_BUILD) && cpack
+	@ls $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)
