@@ -82,7 +82,16 @@ Config LoadConfig(const fs::path& file) {
   Config config;
   config.file = file;
 
+  for (auto&& [key, value] : doc) {
+    if (key.str() == "aliases" || key.str() == "sites") continue;
+    const std::string what = value.is_table() ? "section [" + std::string(key.str()) + "]"
+                                              : "key \"" + std::string(key.str()) + "\"";
+    config.warnings.push_back(Where(file, LineOf(key.source())) + ": unknown " + what +
+                              " ignored (known sections: [aliases], [sites])");
+  }
+
   if (toml::node* node = doc.get("aliases")) {
+    config.hasAliasesSection = true;
     toml::table* aliases = node->as_table();
     if (!aliases) Fail(file, LineOf(node->source()), "[aliases] must be a table");
     for (auto&& [key, value] : *aliases) {
@@ -108,8 +117,13 @@ Config LoadConfig(const fs::path& file) {
                              "\" (expected SiteA, SiteA1..SiteA4, SiteB..SiteE, SiteDx or SiteEx)");
       auto text = value.value<std::string>();
       if (!value.is_string() || !text) Fail(file, line, "site \"" + std::string(key.str()) + "\" must be a text");
-      // An identifier of another length than usual still serves the whole match;
-      // nothing to say about it.
+      // An identifier of another length than usual still serves the whole match, but
+      // the family rules compare fixed lengths: most likely a typing mistake.
+      if (const std::size_t expected = ExpectedIdentifierLength(*profile); text->size() != expected)
+        config.warnings.push_back(Where(file, line) + ": the " + std::string(key.str()) + " identifier has " +
+                                  std::to_string(text->size()) + " characters, a " + std::string(key.str()) +
+                                  " identifier has " + std::to_string(expected) +
+                                  "; only an exact match of the whole identifier selects it");
       config.sites.Set(*profile, *text);
     }
   }
@@ -121,14 +135,23 @@ Config LoadConfiguration(const ConfigSearch& search) {
   return Config{};
 }
 
-db::DatabaseUri Config::Resolve(const std::string& alias, const fs::path& workingDir) const {
+bool Config::HasAlias(const std::string& alias) const { return aliases.count(Lower(alias)) > 0; }
+
+db::DatabaseUri Config::Resolve(const std::string& alias, const fs::path& workingDir,
+                                std::vector<std::string>* warnings) const {
   const fs::path cwd = workingDir.empty() ? fs::current_path() : workingDir;
   auto it = aliases.find(Lower(alias));
   if (it == aliases.end()) {
-    if (Lower(alias) != Lower(kRunAlias)) {
+    if (Lower(alias) != Lower(kRunAlias) || hasAliasesSection) {
       if (file.empty()) throw ConfigError("alias \"" + alias + "\" is not defined (no configuration file)");
-      Fail(file, 0, "alias \"" + alias + "\" is not defined in [aliases]");
+      std::string defined;
+      for (const auto& [lower, entry] : aliases) defined += (defined.empty() ? "" : ", ") + entry.name;
+      Fail(file, 0, "alias \"" + alias + "\" is not defined in [aliases]" +
+                        (defined.empty() ? std::string() : " (it defines " + defined + ")"));
     }
+    if (warnings && !file.empty())
+      warnings->push_back(file.string() + ": no [aliases] table, so \"" + alias + "\" is " +
+                          kDefaultDatabaseFile + " in the working directory");
     std::string error;
     auto uri = db::ParseDatabaseUri(kDefaultDatabaseFile, cwd.string(), &error);
     if (!uri) throw ConfigError(error);

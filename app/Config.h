@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/SiteProfiles.h"
 #include "db/DatabaseUri.h"
@@ -55,16 +56,27 @@ struct AliasEntry {
 struct Config {
   std::filesystem::path file;  // empty when there was no configuration file
   std::map<std::string, AliasEntry> aliases;  // key: the name in lower case
+  bool hasAliasesSection = false;             // the file has an [aliases] table
   SiteIdentifiers sites;
+  // What the file holds that the program does not use or that looks mistaken (unknown
+  // sections and keys, identifiers of an unexpected length), "FILE:LINE: message".
+  std::vector<std::string> warnings;
 
-  // The database ALIAS stands for. An alias the file does not define falls back to
-  // "<ALIAS>.db" in WORKINGDIR for "Ruzu" and is an error for any other name.
-  // Throws ConfigError (unknown scheme, empty path) naming the file and line.
-  db::DatabaseUri Resolve(const std::string& alias, const std::filesystem::path& workingDir) const;
+  // True when the file defines ALIAS (any letter case).
+  bool HasAlias(const std::string& alias) const;
+
+  // The database ALIAS stands for. "Ruzu" without a configuration file, or with a file
+  // that has no [aliases] table, is Ruzu.db in WORKINGDIR (a note goes to WARNINGS
+  // when a file was read). An alias missing from an [aliases] table is an error, for
+  // "Ruzu" too: a misspelt name must not quietly send the run to another database.
+  // Throws ConfigError (unknown alias or scheme, empty path) naming the file and line.
+  db::DatabaseUri Resolve(const std::string& alias, const std::filesystem::path& workingDir,
+                          std::vector<std::string>* warnings = nullptr) const;
 };
 
 // Reads FILE. Throws ConfigError "FILE:LINE: message" for unreadable files, TOML
-// errors, aliases or site identifiers that are not texts, unknown site profiles.
+// errors, aliases or site identifiers that are not texts, unknown site profiles;
+// what is only doubtful goes to Config::warnings.
 Config LoadConfig(const std::filesystem::path& file);
 
 // FindConfigFile + LoadConfig; an empty Config when there is no file.

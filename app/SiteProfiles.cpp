@@ -9,6 +9,8 @@ namespace {
 // characters, the begins-with test by SiteA1's first 20.
 constexpr size_t kFamilyALength = 17;
 constexpr size_t kSiteA1Length = 20;
+// The identifiers of the base profiles (SiteA..SiteE); SiteDx and SiteEx add 4 and 5.
+constexpr size_t kBaseIdentifierLength = 17;
 
 constexpr std::array<std::string_view, 11> kNames = {
     "SiteA", "SiteA1", "SiteA2", "SiteA3", "SiteA4", "SiteB",
@@ -45,6 +47,22 @@ std::optional<SiteProfile> ProfileFromName(std::string_view name) {
   for (SiteProfile p : kAllSiteProfiles)
     if (kNames[Index(p)] == name) return p;
   return std::nullopt;
+}
+
+std::size_t ExpectedIdentifierLength(SiteProfile p) {
+  switch (p) {
+    case SiteProfile::SiteA1:
+    case SiteProfile::SiteA2:
+    case SiteProfile::SiteA3:
+    case SiteProfile::SiteA4:
+      return kSiteA1Length;
+    case SiteProfile::SiteDx:
+      return kBaseIdentifierLength + 4;
+    case SiteProfile::SiteEx:
+      return kBaseIdentifierLength + 5;
+    default:
+      return kBaseIdentifierLength;
+  }
 }
 
 SiteIdentifiers::SiteIdentifiers() {

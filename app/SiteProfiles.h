@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ inline constexpr std::array<SiteProfile, 11> kAllSiteProfiles = {
 
 std::string_view ProfileName(SiteProfile p);                   // "SiteA1"
 std::optional<SiteProfile> ProfileFromName(std::string_view);  // exact name
+// The length of P's identifier at the sites: 17 for SiteA..SiteE, 20 for SiteA1..A4,
+// 21 for SiteDx, 22 for SiteEx.
+std::size_t ExpectedIdentifierLength(SiteProfile p);
 
 class SiteIdentifiers {
  public:

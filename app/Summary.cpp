@@ -29,6 +29,7 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
   std::string out;
   out += fmt::format("Database: {}\n", info.database);
   out += fmt::format("Today:    {}\n", info.today);
+  out += fmt::format("Config:   {}\n", info.configFile.empty() ? "none found (built-in defaults)" : info.configFile);
   out += fmt::format("{:<15} {:>10} {:>10} {:>8} {:>10}\n", "Pass", "done", "skipped", "failed", "time");
   for (const PassStats& p : report.Passes())
     out += fmt::format("{:<15} {:>10} {:>10} {:>8} {:>9.2f}s\n", p.name, p.done, p.skipped, p.failed, p.seconds);
@@ -63,6 +64,7 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   nlohmann::json j;
   j["database"] = info.database;
   j["today"] = info.today;
+  j["configFile"] = info.configFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.configFile);
   j["exitCode"] = exitCode;
   j["status"] = stop ? "stopped" : (report.HasFailures() ? "completed with failures" : "completed");
   j["passes"] = nlohmann::json::array();

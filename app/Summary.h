@@ -27,8 +27,9 @@ inline constexpr int kExitSomeFailed = 3;
 inline constexpr int kExitBusy = 4;
 
 struct RunInfo {
-  std::string database;  // for display: the URI with any password masked
-  std::string today;     // YYYY-MM-DD
+  std::string database;    // for display: the URI with any password masked
+  std::string today;       // YYYY-MM-DD
+  std::string configFile;  // the configuration file read, "" when none was found
 };
 
 // Why a run stopped, taken from the error and the run's position when it left.

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
@@ -34,15 +35,20 @@ int ConfigurationError(const std::string& message) {
   return kExitConfiguration;
 }
 
-std::optional<db::DatabaseUri> ResolveDatabase(const Options& options, const Config& config, std::string* error) {
+std::optional<db::DatabaseUri> ResolveDatabase(const Options& options, const Config& config, std::string* error,
+                                               std::vector<std::string>* warnings) {
   try {
+    // --database takes an alias of the configuration as well as a URI or a path; a
+    // file of the same name as an alias is reached as ./NAME.
+    if (!options.databaseUri.empty() && config.HasAlias(options.databaseUri))
+      return config.Resolve(options.databaseUri, fs::current_path(), warnings);
     if (!options.databaseUri.empty()) {
       auto uri = db::ParseDatabaseUri(options.databaseUri, fs::current_path().string(), error);
       if (uri) return uri;
       *error = "--database: " + *error;
       return std::nullopt;
     }
-    return config.Resolve(kRunAlias, fs::current_path());
+    return config.Resolve(kRunAlias, fs::current_path(), warnings);
   } catch (const ConfigError& e) {
     *error = e.what();
     return std::nullopt;
@@ -77,7 +83,9 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto uri = ResolveDatabase(options, config, &error);
+  std::vector<std::string> warnings = config.warnings;
+  auto uri = ResolveDatabase(options, config, &error, &warnings);
+  for (const std::string& w : warnings) std::cerr << "quorvane: warning: " << w << "\n";
   if (!uri) return ConfigurationError(error);
   if (uri->scheme == db::DatabaseUri::Scheme::Postgresql)
     return ConfigurationError("database " + uri->Display() + ": PostgreSQL is not supported by this build");
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
   }
 
   const db::Date today = options.today ? *options.today : db::Today();
-  const RunInfo info{uri->Display(), today.ToIso()};
+  const RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
   StopRequest stopRequest;
   auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
   RunReport report;

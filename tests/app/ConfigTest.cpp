@@ -169,6 +169,76 @@ TEST(ConfigErrors, NameTheFileAndTheLine) {
   }
 }
 
+TEST(ConfigWarnings, NameWhatIsUnknownOrOfTheWrongLength) {
+  TempDir t;
+  struct Case {
+    const char* toml;
+    std::vector<std::string> expected;  // each warning contains "FILE:LINE" and the text
+  };
+  const Case cases[] = {
+      {"[aliases]\nRuzu = \"x.db\"\n[site]\nSiteA = \"ABCDEFGHIJKLMNOPQ\"\n", {":3: unknown section [site]"}},
+      {"databse = \"x.db\"\n[aliases]\nRuzu = \"x.db\"\n", {":1: unknown key \"databse\""}},
+      {"[sites]\nSiteA = \"ABCDEFGHIJKLMNOPQ\"\nSiteA1 = \"ABCDEFGHIJKLMNOPQ01\"\nSiteEx = \"E\"\n",
+       {":3: the SiteA1 identifier has 19 characters, a SiteA1 identifier has 20",
+        ":4: the SiteEx identifier has 1 characters, a SiteEx identifier has 22"}},
+      {"[aliases]\nRuzu = \"x.db\"\n[sites]\nSiteA = \"ABCDEFGHIJKLMNOPQ\"\nSiteDx = \"ABCDEFGHIJKLMNOPQRSTU\"\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    const fs::path file = t.Write("w.toml", c.toml);
+    const Config config = LoadConfig(file);
+    ASSERT_EQ(config.warnings.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_NE(config.warnings[i].find(file.string() + c.expected[i]), std::string::npos) << config.warnings[i];
+  }
+}
+
+TEST(ConfigAliases, AMissingRuzuAliasIsAnErrorWhenTheFileHasAliases) {
+  TempDir t;
+  // A misspelt alias must not send the run to ./Ruzu.db without a word.
+  const Config typo = LoadConfig(t.Write("typo.toml", "[aliases]\nRuzo = \"/srv/ruzu.db\"\n"));
+  try {
+    typo.Resolve("Ruzu", t.Path());
+    ADD_FAILURE() << "no error";
+  } catch (const ConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find("alias \"Ruzu\" is not defined in [aliases] (it defines Ruzo)"),
+              std::string::npos)
+        << e.what();
+  }
+  // Without an [aliases] table the default stands, and the caller is told.
+  const Config sitesOnly = LoadConfig(t.Write("sites.toml", "[sites]\n"));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(fs::path(sitesOnly.Resolve("Ruzu", "/srv/run", &warnings).path), fs::path("/srv/run/Ruzu.db"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("no [aliases] table"), std::string::npos) << warnings[0];
+}
+
+TEST(DatabaseUris, AnUnknownSchemeIsAnErrorNotAFileName) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* pathOrError;
+  };
+  const Case cases[] = {
+      {"sqlit:/srv/ruzu.db", false, "unknown database scheme \"sqlit\""},
+      {"mysql://u:secret@h/db", false, "mysql://u:***@h/db"},
+      {"sqlite:/srv/ruzu.db", true, "/srv/ruzu.db"},
+      {"/srv/a:b.db", true, "/srv/a:b.db"},  // a colon later in a path is no scheme
+      {"./sqlit:x.db", true, "/w/sqlit:x.db"},
+      {"c:x.db", true, "/w/c:x.db"},  // one letter is no scheme
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const auto uri = db::ParseDatabaseUri(c.text, "/w", &error);
+    ASSERT_EQ(uri.has_value(), c.ok) << error;
+    if (c.ok)
+      EXPECT_EQ(uri->path, c.pathOrError);
+    else
+      EXPECT_NE(error.find(c.pathOrError), std::string::npos) << error;
+  }
+}
+
 TEST(ConfigErrors, AnUnreadableFileIsNamed) {
   TempDir t;
   const fs::path dir = t.Path() / "adir.toml";

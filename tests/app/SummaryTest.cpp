@@ -21,7 +21,7 @@ RunReport SampleReport() {
 
 TEST(Summary, ListsPassesAndFailedRecordsAndTheExitCodeFollows) {
   const RunReport report = SampleReport();
-  const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14"};
+  const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14", ""};
   const std::string text = FormatSummary(info, report, std::nullopt);
   for (const char* expected : {"Database: sqlite:/srv/ruzu.db\n", "Today:    2024-03-14\n", "orders ", "customers ",
                                "Failed records (1):\n", "  orders: order 17: division by zero\n",
@@ -57,7 +57,7 @@ TEST(Summary, ErrorReportSaysWhatAndWhere) {
 
 TEST(Summary, JsonReportCarriesTheSameContent) {
   const RunReport report = SampleReport();
-  const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14"};
+  const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14", ""};
   const auto done = ReportJson(info, report, kExitSomeFailed, std::nullopt);
   EXPECT_EQ(done["exitCode"], 3);
   EXPECT_EQ(done["status"], "completed with failures");

@@ -22,11 +22,14 @@ TEST(Cli, MissingDatabaseIsAnErrorAndCreatesNoFile) {
     std::vector<std::string> args;
     fs::path expected;
   };
-  Write(dir / "alias.toml", "[aliases]\nruzu = \"data/site.db\"\n");
+  Write(dir / "alias.toml", "[aliases]\nruzu = \"data/site.db\"\nNight = \"nightly/copy.db\"\n");
   const Case cases[] = {
       {"default alias", {kQuorvane}, dir / "Ruzu.db"},
       {"--database", {kQuorvane, "--database", "sqlite:other.db"}, dir / "other.db"},
       {"alias in config", {kQuorvane, "--config", (dir / "alias.toml").string()}, dir / "data/site.db"},
+      {"--database naming an alias",
+       {kQuorvane, "--config", (dir / "alias.toml").string(), "--database", "night"},
+       dir / "nightly/copy.db"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
