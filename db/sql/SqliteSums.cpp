@@ -1,0 +1,109 @@
+#include "db/sql/SqliteSums.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "db/DatabaseError.h"
+#include "db/ExactSum.h"
+
+namespace quorvane::db::sql {
+namespace {
+
+struct SumState {
+  ExactSum sum;
+  std::int64_t count = 0;
+  std::int64_t integerSum = 0;  // while every term is an integer
+  bool real = false;            // a term was not an integer
+  bool overflow = false;        // integerSum overflowed
+};
+
+// The group's state in SQLite's aggregate memory (zeroed on the first call of the
+// group, the same block on every later call). The block is only 8-byte aligned; the
+// state needs 16, so it is placed at the first 16-byte boundary inside it. Null when
+// the group had no call yet and CREATE is false.
+SumState* State(sqlite3_context* ctx, bool create) {
+  constexpr std::size_t kAlign = alignof(SumState);
+  struct Block {
+    bool constructed;
+  };
+  const int bytes = create ? static_cast<int>(sizeof(SumState) + kAlign + sizeof(Block)) : 0;
+  auto* raw = static_cast<unsigned char*>(sqlite3_aggregate_context(ctx, bytes));
+  if (!raw) return nullptr;
+  auto* block = reinterpret_cast<Block*>(raw);
+  auto address = reinterpret_cast<std::uintptr_t>(raw + sizeof(Block));
+  address = (address + kAlign - 1) & ~(std::uintptr_t{kAlign} - 1);
+  auto* state = reinterpret_cast<SumState*>(address);
+  if (!block->constructed) {
+    if (!create) return nullptr;
+    new (state) SumState();
+    block->constructed = true;
+  }
+  return state;
+}
+
+void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  SumState* s = State(ctx, true);
+  if (!s) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  ++s->count;
+  if (type == SQLITE_INTEGER) {
+    const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+    s->sum.Add(static_cast<std::int64_t>(v));
+    if (!s->overflow) s->overflow = __builtin_add_overflow(s->integerSum, v, &s->integerSum);
+    return;
+  }
+  // A real, or a text or blob that is no number (counted as its numeric value, 0 for
+  // none, as sum() does).
+  s->real = true;
+  s->sum.Add(sqlite3_value_double(argv[0]));
+}
+
+void SumFinal(sqlite3_context* ctx) {
+  SumState* s = State(ctx, false);
+  if (!s || s->count == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (!s->real) {
+    if (s->overflow) sqlite3_result_error(ctx, "integer overflow", -1);
+    else sqlite3_result_int64(ctx, s->integerSum);
+  } else {
+    sqlite3_result_double(ctx, s->sum.Result());
+  }
+  s->~SumState();
+}
+
+void AvgFinal(sqlite3_context* ctx) {
+  SumState* s = State(ctx, false);
+  if (!s || s->count == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_double(ctx, s->sum.Result() / static_cast<double>(s->count));
+  s->~SumState();
+}
+
+}  // namespace
+
+void RegisterSqliteSums(sqlite3* db) {
+  struct Aggregate {
+    const char* name;
+    void (*final)(sqlite3_context*);
+  };
+  static constexpr Aggregate kAggregates[] = {{"qv_sum", SumFinal}, {"qv_avg", AvgFinal}};
+  for (const Aggregate& a : kAggregates) {
+    const int rc = sqlite3_create_function_v2(db, a.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, nullptr, SumStep, a.final, nullptr);
+    if (rc != SQLITE_OK) throw DatabaseError(std::string("cannot register SQL function ") + a.name, rc);
+  }
+}
+
+}  // namespace quorvane::db::sql
