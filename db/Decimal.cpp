@@ -17,7 +17,11 @@ Decimal DecimalOf(double x) {
   const char* p = buf;
   for (; p != res.ptr && *p != 'e'; ++p)
     if (*p != '.') digits = digits * 10 + (*p - '0');
-  const int exponent10 = std::atoi(p + 1);
+  // The exponent runs to RES.PTR; the buffer holds no terminating zero.
+  int exponent10 = 0;
+  const char* e = p + 1;
+  if (e != res.ptr && *e == '+') ++e;
+  std::from_chars(e, res.ptr, exponent10);
   int exponent = exponent10 - 14;
   while (digits % 10 == 0) {
     digits /= 10;

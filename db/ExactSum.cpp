@@ -12,10 +12,8 @@
 namespace quorvane::db {
 namespace {
 
-constexpr std::int64_t kLimbBase = 1'000'000'000;
 constexpr std::int64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Floor division and the matching non-negative remainder.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 __int128 Pow10Wide(int n) {
@@ -25,6 +23,86 @@ __int128 Pow10Wide(int n) {
 }
 
 }  // namespace
+
+// An exact decimal number as base-10^9 limbs: limb i holds units of 10^(9 (i - kBias)),
+// wide enough for the decimal of every double and sums of them. The limbs are kept
+// unnormalised (any sign, any size up to the carry limit) while terms are added.
+class ExactSum::Limbs {
+ public:
+  // Adds DIGITS x 10^EXPONENT.
+  void Add(__int128 digits, int exponent) {
+    if (digits == 0) return;
+    const std::int64_t sign = digits < 0 ? -1 : 1;
+    unsigned __int128 magnitude = digits < 0 ? -static_cast<unsigned __int128>(digits) : digits;
+    // DIGITS x 10^EXPONENT = DIGITS x 10^offset x 10^(9 block).
+    const auto block = static_cast<int>(FloorDiv(exponent, kDigits));
+    const int offset = exponent - kDigits * block;
+    for (int at = block + kBias; magnitude != 0; ++at) {
+      const auto chunk = static_cast<std::int64_t>(magnitude % kBase);
+      magnitude /= kBase;
+      const std::int64_t scaled = chunk * kPow10Int[offset];  // < 10^17
+      limb_[at] += sign * (scaled % kBase);
+      limb_[at + 1] += sign * (scaled / kBase);
+      if (at < lo_) lo_ = at;
+      if (at + 1 > hi_) hi_ = at + 1;
+    }
+    // Each addition moves a limb by less than 1.1e9: normalise long before an int64
+    // could overflow.
+    if (++pending_ >= (1 << 30)) Normalize();
+  }
+
+  // The number as "[-]DIGITSeEXPONENT".
+  std::string Text() {
+    Normalize();
+    if (hi_ < lo_ || (hi_ == lo_ && limb_[hi_] == 0)) return "0";
+    // Lower limbs are now in [0, 10^9) and the top one carries the sign; a negative
+    // number is written as its magnitude.
+    const bool negative = limb_[hi_] < 0;
+    if (negative) {
+      for (int i = lo_; i <= hi_; ++i) limb_[i] = -limb_[i];
+      Normalize();
+    }
+    std::string text = negative ? "-" : "";
+    text += std::to_string(limb_[hi_]);
+    char part[16];
+    for (int i = hi_ - 1; i >= lo_; --i) {
+      std::snprintf(part, sizeof part, "%09lld", static_cast<long long>(limb_[i]));
+      text += part;
+    }
+    return text + "e" + std::to_string(kDigits * (lo_ - kBias));
+  }
+
+ private:
+  static constexpr std::int64_t kBase = 1'000'000'000;
+  static constexpr int kDigits = 9;
+  static constexpr int kBias = 40;
+  static constexpr int kCount = 90;
+
+  // Carries every limb below the top one into [0, 10^9); the top one keeps the sign.
+  void Normalize() {
+    pending_ = 0;
+    if (hi_ < lo_) return;
+    for (int i = lo_; i < hi_; ++i) {
+      const std::int64_t carry = FloorDiv(limb_[i], kBase);
+      limb_[i] -= carry * kBase;
+      limb_[i + 1] += carry;
+    }
+    while (hi_ + 1 < kCount && (limb_[hi_] >= kBase || limb_[hi_] <= -kBase)) {
+      const std::int64_t carry = limb_[hi_] / kBase;
+      limb_[hi_] -= carry * kBase;
+      limb_[++hi_] += carry;
+    }
+    while (hi_ > lo_ && limb_[hi_] == 0) --hi_;
+    while (lo_ < hi_ && limb_[lo_] == 0) ++lo_;
+  }
+
+  std::int64_t limb_[kCount] = {};
+  int lo_ = kCount, hi_ = -1;  // the limbs in use
+  std::int32_t pending_ = 0;   // additions since the last normalisation
+};
+
+ExactSum::ExactSum() = default;
+ExactSum::~ExactSum() = default;
 
 void ExactSum::Add(double x) {
   if (!std::isfinite(x)) {
@@ -48,46 +126,8 @@ void ExactSum::Add(double x) {
     fixed_ += static_cast<__int128>(d.digits) * Pow10Wide(d.exponent + 4);
     return;
   }
-  AddDecimal(d.digits, d.exponent);
-}
-
-void ExactSum::AddDecimal(__int128 digits, int exponent) {
-  if (digits == 0) return;
-  const std::int64_t sign = digits < 0 ? -1 : 1;
-  unsigned __int128 magnitude = digits < 0 ? -static_cast<unsigned __int128>(digits) : digits;
-  // DIGITS x 10^EXPONENT = DIGITS x 10^offset x 10^(9 block).
-  const auto block = static_cast<int>(FloorDiv(exponent, kLimbDigits));
-  const int offset = exponent - kLimbDigits * block;
-  int at = block + kLimbBias;
-  for (; magnitude != 0; ++at) {
-    const auto chunk = static_cast<std::int64_t>(magnitude % kLimbBase);
-    magnitude /= kLimbBase;
-    const std::int64_t scaled = chunk * kPow10Int[offset];  // < 10^17
-    limbs_[at] += sign * (scaled % kLimbBase);
-    limbs_[at + 1] += sign * (scaled / kLimbBase);
-    if (at < lo_) lo_ = at;
-    if (at + 1 > hi_) hi_ = at + 1;
-  }
-  // Each addition moves a limb by less than 1.1e9; normalise long before int64 could
-  // overflow.
-  if (++pendingCarries_ >= (1 << 30)) Normalize();
-}
-
-void ExactSum::Normalize() {
-  pendingCarries_ = 0;
-  if (hi_ < lo_) return;
-  for (int i = lo_; i < hi_; ++i) {
-    const std::int64_t carry = FloorDiv(limbs_[i], kLimbBase);
-    limbs_[i] -= carry * kLimbBase;
-    limbs_[i + 1] += carry;
-  }
-  while (hi_ + 1 < kLimbs && (limbs_[hi_] >= kLimbBase || limbs_[hi_] <= -kLimbBase)) {
-    const std::int64_t carry = limbs_[hi_] / kLimbBase;
-    limbs_[hi_] -= carry * kLimbBase;
-    limbs_[++hi_] += carry;
-  }
-  while (hi_ > lo_ && limbs_[hi_] == 0) --hi_;
-  while (lo_ < hi_ && limbs_[lo_] == 0) ++lo_;
+  if (!limbs_) limbs_ = std::make_unique<Limbs>();
+  limbs_->Add(d.digits, d.exponent);
 }
 
 double ExactSum::Result() const {
@@ -95,30 +135,12 @@ double ExactSum::Result() const {
   if (posInf_) return std::numeric_limits<double>::infinity();
   if (negInf_) return -std::numeric_limits<double>::infinity();
   constexpr __int128 kExactInteger = __int128{1} << 53;
-  if (hi_ < lo_ && fixed_ > -kExactInteger && fixed_ < kExactInteger)
+  if (!limbs_ && fixed_ > -kExactInteger && fixed_ < kExactInteger)
     return NearestDouble(static_cast<std::int64_t>(fixed_), -4);
-
-  ExactSum total = *this;
-  total.AddDecimal(fixed_, -4);
-  total.Normalize();
-  if (total.hi_ < total.lo_ || (total.hi_ == total.lo_ && total.limbs_[total.hi_] == 0)) return 0.0;
-  // Lower limbs are now in [0, 10^9) and the top one carries the sign; a negative
-  // total is written as its magnitude.
-  const bool negative = total.limbs_[total.hi_] < 0;
-  if (negative) {
-    for (int i = total.lo_; i <= total.hi_; ++i) total.limbs_[i] = -total.limbs_[i];
-    total.Normalize();
-  }
-  std::string text = negative ? "-" : "";
-  text += std::to_string(total.limbs_[total.hi_]);
-  char limb[16];
-  for (int i = total.hi_ - 1; i >= total.lo_; --i) {
-    std::snprintf(limb, sizeof limb, "%09lld", static_cast<long long>(total.limbs_[i]));
-    text += limb;
-  }
-  text += "e" + std::to_string(kLimbDigits * (total.lo_ - kLimbBias));
+  Limbs total = limbs_ ? *limbs_ : Limbs();
+  total.Add(fixed_, -4);
   // Correctly rounded; no decimal point, so the locale cannot matter.
-  return std::strtod(text.c_str(), nullptr);
+  return std::strtod(total.Text().c_str(), nullptr);
 }
 
 }  // namespace quorvane::db

@@ -10,16 +10,23 @@
 // sum(x::numeric)::float8 gives the same figure.
 //
 // Cost: a term with at most 4 decimals (every money value, and the quantities of the
-// sample data) is one multiplication test and an integer addition; any other real
-// term is formatted once (Decimal.h) and added into an array of decimal limbs.
+// sample data) is a few multiplications and an integer addition; any other real term
+// is formatted once (Decimal.h) and added into an array of decimal limbs, which is
+// allocated with the first such term.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace quorvane::db {
 
 class ExactSum {
  public:
+  ExactSum();
+  ~ExactSum();
+  ExactSum(const ExactSum&) = delete;
+  ExactSum& operator=(const ExactSum&) = delete;
+
   void Add(double x);
   void Add(std::int64_t x) { fixed_ += static_cast<__int128>(x) * kFixedScale; }
 
@@ -29,17 +36,10 @@ class ExactSum {
 
  private:
   static constexpr std::int64_t kFixedScale = 10000;  // fixed_ counts ten-thousandths
-  static constexpr int kLimbDigits = 9;                // limbs count in base 10^9
-  static constexpr int kLimbBias = 40;                 // limb i holds units of 10^(9 (i - 40))
-  static constexpr int kLimbs = 90;                    // covers every double's decimal
+  class Limbs;
 
-  void AddDecimal(__int128 digits, int exponent);
-  void Normalize();
-
-  __int128 fixed_ = 0;            // the terms with at most 4 decimals
-  std::int64_t limbs_[kLimbs] = {};  // the other terms, unnormalised (any sign per limb)
-  int lo_ = kLimbs, hi_ = -1;     // the limbs in use
-  std::int32_t pendingCarries_ = 0;  // additions since the limbs were last normalised
+  __int128 fixed_ = 0;              // the terms with at most 4 decimals
+  std::unique_ptr<Limbs> limbs_;    // the other terms
   bool posInf_ = false, negInf_ = false, nan_ = false;
 };
 

@@ -185,7 +185,7 @@ class SqlitePrinter final : public BackendPrinter {
   std::string OnePerTarget(const Stmt& stmt, const std::string& inner) {
     bool constant = true;
     for (const SetItem& set : stmt.sets) constant = constant && IsConstant(*set.value);
-    if (constant) return inner;
+    if (constant || AtMostOneMatch(stmt)) return inner;
     std::string values, order;
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const std::string v = QuoteName(fmt::format("v{}", i + 1));
@@ -195,6 +195,49 @@ class SqlitePrinter final : public BackendPrinter {
     return "SELECT \"__rid\"" + values + " FROM (SELECT \"__rid\"" + values +
            ", row_number() OVER (PARTITION BY \"__rid\" ORDER BY " + order + ") AS \"__n\" FROM (" + inner +
            ") AS \"__j\") AS \"__k\" WHERE \"__n\" = 1";
+  }
+
+  // True when no target row can match more than one joined row: FROM is the target
+  // and one derived table grouped by columns that the ON clause equates, each, with a
+  // column of the target (the need script's "join the per-order totals" form).
+  bool AtMostOneMatch(const Stmt& stmt) const {
+    if (res_->targetInFrom != 0 || stmt.from.size() != 2) return false;
+    const TableRef& d = stmt.from[1];
+    if (!d.derived || d.join != JoinKind::Inner || !d.on || d.derived->cores.size() != 1) return false;
+    const SelectCore& c = d.derived->cores[0];
+    if (c.groupBy.empty()) return false;
+    std::vector<const Expr*> on{d.on.get()};
+    for (std::size_t i = 0; i < on.size(); ++i)
+      if (on[i]->kind == ExprKind::Binary && on[i]->op == "AND") {
+        on.push_back(on[i]->args[0].get());
+        on.push_back(on[i]->args[1].get());
+      }
+    auto isColumn = [](const Expr& e) { return e.kind == ExprKind::Column && e.ref == RefKind::Column; };
+    // A grouping column counts when an item outputs it and ON says "d.<output> = target.<column>".
+    auto equated = [&](const std::string& output) {
+      for (const Expr* x : on) {
+        if (x->kind != ExprKind::Binary || x->op != "=") continue;
+        for (int side = 0; side < 2; ++side) {
+          const Expr& mine = *x->args[static_cast<std::size_t>(side)];
+          const Expr& theirs = *x->args[static_cast<std::size_t>(1 - side)];
+          if (isColumn(mine) && isColumn(theirs) && NamesEqual(mine.refTable, d.alias) &&
+              NamesEqual(mine.refColumn, output) && NamesEqual(theirs.refTable, res_->targetAlias))
+            return true;
+        }
+      }
+      return false;
+    };
+    for (const ExprPtr& g : c.groupBy) {
+      if (!isColumn(*g)) return false;
+      bool found = false;
+      for (std::size_t i = 0; i < c.items.size() && !found; ++i) {
+        const SelectItem& it = c.items[i];
+        found = it.expr && isColumn(*it.expr) && NamesEqual(it.expr->refTable, g->refTable) &&
+                NamesEqual(it.expr->refColumn, g->refColumn) && equated(OutputName(it, i));
+      }
+      if (!found) return false;
+    }
+    return true;
   }
 
   static bool IsConstant(const Expr& e) {
@@ -211,16 +254,27 @@ class SqlitePrinter final : public BackendPrinter {
     return sql;
   }
 
-  // The ORDER BY that a scalar subquery takes when it names none and may return more
-  // than one row (its value is then its first row's): its first column.
-  static std::string ScalarSubqueryOrder(const Select& sel) {
-    if (!sel.orderBy.empty()) return "";
-    if (sel.cores.size() == 1 && sel.cores[0].groupBy.empty()) {
+  // A scalar subquery. When it names no order and may return more than one row (its
+  // value is then its first row's), it takes the smallest value, nulls last: a plain
+  // "SELECT x FROM ... WHERE ..." becomes "SELECT min(x) ..." (min skips nulls and
+  // gives null for none, and needs no sort per execution of a correlated lookup);
+  // other shapes are ordered by their first column.
+  std::string ScalarSubquery(const Select& sel) {
+    const SelectCore& c = sel.cores[0];
+    const bool oneCore = sel.cores.size() == 1 && sel.orderBy.empty() && c.groupBy.empty() && !c.having;
+    if (!sel.orderBy.empty()) return SelectText(sel, nullptr);
+    if (oneCore) {
       // An aggregate without GROUP BY returns exactly one row.
-      for (const SelectItem& item : sel.cores[0].items)
-        if (item.expr && ContainsAggregate(*item.expr)) return "";
+      for (const SelectItem& item : c.items)
+        if (item.expr && ContainsAggregate(*item.expr)) return SelectText(sel, nullptr);
+      if (c.items.size() == 1 && !c.items[0].star) {
+        std::string sql = "SELECT min(" + E(*c.items[0].expr) + ")";
+        if (!c.from.empty()) sql += " FROM " + From(c.from);
+        if (c.where) sql += " WHERE " + E(*c.where);
+        return sql;
+      }
     }
-    return " ORDER BY 1 ASC NULLS LAST";
+    return SelectText(sel, nullptr) + " ORDER BY 1 ASC NULLS LAST";
   }
 
   static bool ContainsAggregate(const Expr& e) {
@@ -492,7 +546,7 @@ class SqlitePrinter final : public BackendPrinter {
       }
       case ExprKind::Subquery:
         NoteLookups(*e.select);
-        return "(" + SelectText(*e.select, nullptr) + ScalarSubqueryOrder(*e.select) + ")";
+        return "(" + ScalarSubquery(*e.select) + ")";
       case ExprKind::Exists:
         NoteLookups(*e.select);
         return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + SelectText(*e.select, nullptr) + "))";

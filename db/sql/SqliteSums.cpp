@@ -61,33 +61,38 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return;
   }
   // A real, or a text or blob that is no number (counted as its numeric value, 0 for
-  // none, as sum() does).
+  // none, as sum() does). A real with more than 4 decimals may allocate (ExactSum.h);
+  // no exception may cross SQLite.
   s->real = true;
-  s->sum.Add(sqlite3_value_double(argv[0]));
+  try {
+    s->sum.Add(sqlite3_value_double(argv[0]));
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
 }
 
-void SumFinal(sqlite3_context* ctx) {
-  SumState* s = State(ctx, false);
-  if (!s || s->count == 0) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  if (!s->real) {
-    if (s->overflow) sqlite3_result_error(ctx, "integer overflow", -1);
-    else sqlite3_result_int64(ctx, s->integerSum);
-  } else {
-    sqlite3_result_double(ctx, s->sum.Result());
-  }
-  s->~SumState();
+void SumResult(sqlite3_context* ctx, const SumState& s) {
+  if (s.count == 0) sqlite3_result_null(ctx);
+  else if (s.real) sqlite3_result_double(ctx, s.sum.Result());
+  else if (s.overflow) sqlite3_result_error(ctx, "integer overflow", -1);
+  else sqlite3_result_int64(ctx, s.integerSum);
 }
 
-void AvgFinal(sqlite3_context* ctx) {
+void AvgResult(sqlite3_context* ctx, const SumState& s) {
+  if (s.count == 0) sqlite3_result_null(ctx);
+  else sqlite3_result_double(ctx, s.sum.Result() / static_cast<double>(s.count));
+}
+
+// SQLite calls the final step once for every group, also when the statement is reset
+// or finalised before its end, so the state is released there.
+template <void (*Result)(sqlite3_context*, const SumState&)>
+void Final(sqlite3_context* ctx) {
   SumState* s = State(ctx, false);
-  if (!s || s->count == 0) {
-    sqlite3_result_null(ctx);
+  if (!s) {
+    sqlite3_result_null(ctx);  // no row, or only nulls
     return;
   }
-  sqlite3_result_double(ctx, s->sum.Result() / static_cast<double>(s->count));
+  Result(ctx, *s);
   s->~SumState();
 }
 
@@ -98,7 +103,7 @@ void RegisterSqliteSums(sqlite3* db) {
     const char* name;
     void (*final)(sqlite3_context*);
   };
-  static constexpr Aggregate kAggregates[] = {{"qv_sum", SumFinal}, {"qv_avg", AvgFinal}};
+  static constexpr Aggregate kAggregates[] = {{"qv_sum", Final<SumResult>}, {"qv_avg", Final<AvgResult>}};
   for (const Aggregate& a : kAggregates) {
     const int rc = sqlite3_create_function_v2(db, a.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                               nullptr, nullptr, SumStep, a.final, nullptr);
