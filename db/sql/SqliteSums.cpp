@@ -16,9 +16,8 @@ namespace {
 struct SumState {
   ExactSum sum;
   std::int64_t count = 0;
-  std::int64_t integerSum = 0;  // while every term is an integer
-  bool real = false;            // a term was not an integer
-  bool overflow = false;        // integerSum overflowed
+  __int128 integerSum = 0;  // while every term is an integer: exact far beyond int64
+  bool real = false;        // a term was not an integer
 };
 
 // The group's state in SQLite's aggregate memory (zeroed on the first call of the
@@ -57,7 +56,7 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (type == SQLITE_INTEGER) {
     const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
     s->sum.Add(static_cast<std::int64_t>(v));
-    if (!s->overflow) s->overflow = __builtin_add_overflow(s->integerSum, v, &s->integerSum);
+    s->integerSum += v;
     return;
   }
   // A real, or a text or blob that is no number (counted as its numeric value, 0 for
@@ -74,8 +73,10 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void SumResult(sqlite3_context* ctx, const SumState& s) {
   if (s.count == 0) sqlite3_result_null(ctx);
   else if (s.real) sqlite3_result_double(ctx, s.sum.Result());
-  else if (s.overflow) sqlite3_result_error(ctx, "integer overflow", -1);
-  else sqlite3_result_int64(ctx, s.integerSum);
+  // Only the total counts: a sum whose running total leaves the range on the way
+  // (in one order of the rows, not in another) is no error.
+  else if (s.integerSum > INT64_MAX || s.integerSum < INT64_MIN) sqlite3_result_error(ctx, "integer overflow", -1);
+  else sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(s.integerSum));
 }
 
 void AvgResult(sqlite3_context* ctx, const SumState& s) {
