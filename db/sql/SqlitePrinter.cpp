@@ -4,7 +4,9 @@
 // "/" is real division that fails on zero, ROUND and the integer and money casts
 // round halves away from zero, date literals become ISO text, date minus date is
 // whole days, LIKE is case-sensitive, IIF is a CASE, values stored into integer and
-// money columns are rounded. The functions named qv_* are registered on the
+// money columns are rounded, SUM and AVG are exact, and wherever the dialect leaves
+// "one of several rows" or the order of stored rows open, an order is stated (see
+// "stated orders" below). The functions named qv_* are registered on the
 // connection by SqliteFunctions. Identifiers are always quoted and columns always
 // qualified, so nothing can be mistaken for a literal or another table's column.
 #include <fmt/format.h>
