@@ -8,6 +8,7 @@
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "db/Rounding.h"
+#include "db/sql/SqliteSums.h"
 #include "db/sql/ValueConversion.h"
 
 namespace quorvane::db::sql {
@@ -68,15 +69,6 @@ void Mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), b));
 }
 
-// X rounded to a whole number, halves away from zero; a value within a few units of
-// the last place of a half counts as the half (2.675 * 100 is 267.49999999999997).
-double RoundAway(double x) {
-  const double t = std::trunc(x);
-  const double frac = std::fabs(x - t);
-  if (std::fabs(frac - 0.5) <= 1e-9 * std::max(1.0, std::fabs(x))) return t + (x < 0 ? -1.0 : 1.0);
-  return std::round(x);
-}
-
 void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
     sqlite3_result_null(ctx);
@@ -88,13 +80,8 @@ void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     return;
   }
-  const double x = sqlite3_value_double(argv[0]);
-  if (places == 0) {
-    sqlite3_result_double(ctx, RoundAway(x));
-    return;
-  }
-  const double scale = std::pow(10.0, places);
-  sqlite3_result_double(ctx, RoundAway(x * scale) / scale);
+  // Halves away from zero, decided on the decimal the value stands for (Rounding.h).
+  sqlite3_result_double(ctx, RoundDecimal(sqlite3_value_double(argv[0]), places, Ties::AwayFromZero));
 }
 
 void Int(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -212,6 +199,7 @@ void RegisterSqliteFunctions(sqlite3* db) {
                                               f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw DatabaseError(std::string("cannot register SQL function ") + f.name, rc);
   }
+  RegisterSqliteSums(db);
 }
 
 }  // namespace quorvane::db::sql

@@ -4,7 +4,9 @@
 // "/" is real division that fails on zero, ROUND and the integer and money casts
 // round halves away from zero, date literals become ISO text, date minus date is
 // whole days, LIKE is case-sensitive, IIF is a CASE, values stored into integer and
-// money columns are rounded. The functions named qv_* are registered on the
+// money columns are rounded, SUM and AVG are exact, and wherever the dialect leaves
+// "one of several rows" or the order of stored rows open, an order is stated (see
+// "stated orders" below). The functions named qv_* are registered on the
 // connection by SqliteFunctions. Identifiers are always quoted and columns always
 // qualified, so nothing can be mistaken for a literal or another table's column.
 #include <fmt/format.h>
@@ -88,7 +90,7 @@ class SqlitePrinter final : public BackendPrinter {
     BackendStatement& insert = Begin();
     insert.sql = "INSERT INTO " + TableName(into) + " (";
     for (std::size_t i = 0; i < res_->outputs.size(); ++i) insert.sql += (i ? ", " : "") + QuoteName(res_->outputs[i].name);
-    insert.sql += ") " + SelectText(sel, &kinds);
+    insert.sql += ") " + SelectText(sel, &kinds) + StoredRowOrder(sel, kinds.size());
   }
 
   void Insert(const Stmt& stmt) {
@@ -102,7 +104,7 @@ class SqlitePrinter final : public BackendPrinter {
     }
     sql += ") ";
     if (stmt.select) {
-      sql += SelectText(*stmt.select, &kinds);
+      sql += SelectText(*stmt.select, &kinds) + StoredRowOrder(*stmt.select, kinds.size());
     } else {
       sql += "VALUES ";
       for (std::size_t r = 0; r < stmt.values.size(); ++r) {
@@ -129,16 +131,15 @@ class SqlitePrinter final : public BackendPrinter {
   // "(c1 IS NOT v1 OR c2 IS NOT v2 ...)": true for the rows whose stored values the
   // update would change. SQLite rewrites every row an UPDATE matches, changed or not;
   // with this added to the WHERE a row that already holds its figures is not written
-  // (on a nightly run most of them). Only for an UPDATE of the target alone: with a
-  // FROM, several joined rows may match one target row and SQLite uses one of them;
-  // leaving out the ones equal to the stored value would change which one, from one
-  // run to the next.
-  std::string ChangeGuard(const Stmt& stmt) {
+  // (on a nightly run most of them). TARGET names the target row, VALUEPREFIX the
+  // picked values of an UPDATE ... FROM (see SetList); without it each value is printed.
+  std::string ChangeGuard(const Stmt& stmt, const std::string& target, const std::string& valuePrefix) {
     std::string sql = "(";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      sql += (i ? " OR " : "") + QuoteName(res_->targetAlias) + "." + QuoteName(col->name) + " IS NOT " +
-             Store(*stmt.sets[i].value, col->type);
+      sql += (i ? " OR " : "") + target + "." + QuoteName(col->name) + " IS NOT " +
+             (valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
+                                  : valuePrefix + QuoteName(fmt::format("v{}", i + 1)));
     }
     return sql + ")";
   }
@@ -152,28 +153,139 @@ class SqlitePrinter final : public BackendPrinter {
       // Each value is printed twice, in SET and in the guard; parameters follow the text.
       b.sql = "UPDATE " + target + " AS " + QuoteName(res_->targetAlias) + " SET " + SetList(stmt, "");
       const std::string where = stmt.where ? "(" + E(*stmt.where) + ") AND " : "";
-      b.sql += " WHERE " + where + ChangeGuard(stmt);
+      b.sql += " WHERE " + where + ChangeGuard(stmt, QuoteName(res_->targetAlias), "");
       return;
     }
-    if (at < 0) {
-      // The target is not among the FROM tables: SQLite's own UPDATE ... FROM.
-      b.sql = "UPDATE " + target + " AS " + QuoteName(res_->targetAlias) + " SET " + SetList(stmt, "");
-      b.sql += " FROM " + From(stmt.from);
-      if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
-      return;
-    }
-    // The target is one of the joined tables (possibly the kept side of a LEFT JOIN):
-    // compute the new values per target row id over the whole join, then update by row id.
-    // Where several joined rows match one target row, SQLite uses one of them.
+    // An UPDATE ... FROM: compute the new values per target row id over the whole join
+    // (the target joined in first when FROM does not name it; it may also be the kept
+    // side of a LEFT JOIN there), keep one row per target row (OnePerTarget), then
+    // update by row id the rows whose values change.
     std::string inner = "SELECT " + QuoteName(res_->targetAlias) + ".rowid AS \"__rid\"";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + QuoteName(fmt::format("v{}", i + 1));
     }
-    inner += " FROM " + From(stmt.from);
+    inner += " FROM ";
+    if (at < 0) inner += target + " AS " + QuoteName(res_->targetAlias) + ", ";
+    inner += From(stmt.from);
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
-    b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" + inner +
-            ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\"";
+    b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" +
+            OnePerTarget(stmt, inner) + ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\" AND " +
+            ChangeGuard(stmt, "\"__t\"", "\"__u\".");
+  }
+
+  // ---- stated orders: wherever the dialect leaves "one of several rows" or the order
+  // of stored rows to the database, the printer states one, so that neither depends
+  // on the order in which the database happens to hold the rows. Each is "smallest
+  // values first, nulls last", on the values themselves: rows that tie on them are
+  // equal, so which of them comes first changes nothing.
+
+  // INNER (rows "__rid", "v1" .. "vN" of an UPDATE ... FROM) narrowed to one row per
+  // target row: of the joined rows that match it, the one with the smallest new values,
+  // compared in the order of the SET list, nulls last. With only constant values every
+  // matching row gives the same values and INNER is used as it is.
+  std::string OnePerTarget(const Stmt& stmt, const std::string& inner) {
+    bool constant = true;
+    for (const SetItem& set : stmt.sets) constant = constant && IsConstant(*set.value);
+    if (constant || AtMostOneMatch(stmt)) return inner;
+    std::string values, order;
+    for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
+      const std::string v = QuoteName(fmt::format("v{}", i + 1));
+      values += ", " + v;
+      order += (i ? ", " : "") + v + " ASC NULLS LAST";
+    }
+    return "SELECT \"__rid\"" + values + " FROM (SELECT \"__rid\"" + values +
+           ", row_number() OVER (PARTITION BY \"__rid\" ORDER BY " + order + ") AS \"__n\" FROM (" + inner +
+           ") AS \"__j\") AS \"__k\" WHERE \"__n\" = 1";
+  }
+
+  // True when no target row can match more than one joined row: FROM is the target
+  // and one derived table grouped by columns that the ON clause equates, each, with a
+  // column of the target (the need script's "join the per-order totals" form).
+  bool AtMostOneMatch(const Stmt& stmt) const {
+    if (res_->targetInFrom != 0 || stmt.from.size() != 2) return false;
+    const TableRef& d = stmt.from[1];
+    if (!d.derived || d.join != JoinKind::Inner || !d.on || d.derived->cores.size() != 1) return false;
+    const SelectCore& c = d.derived->cores[0];
+    if (c.groupBy.empty()) return false;
+    std::vector<const Expr*> on{d.on.get()};
+    for (std::size_t i = 0; i < on.size(); ++i)
+      if (on[i]->kind == ExprKind::Binary && on[i]->op == "AND") {
+        on.push_back(on[i]->args[0].get());
+        on.push_back(on[i]->args[1].get());
+      }
+    auto isColumn = [](const Expr& e) { return e.kind == ExprKind::Column && e.ref == RefKind::Column; };
+    // A grouping column counts when an item outputs it and ON says "d.<output> = target.<column>".
+    auto equated = [&](const std::string& output) {
+      for (const Expr* x : on) {
+        if (x->kind != ExprKind::Binary || x->op != "=") continue;
+        for (int side = 0; side < 2; ++side) {
+          const Expr& mine = *x->args[static_cast<std::size_t>(side)];
+          const Expr& theirs = *x->args[static_cast<std::size_t>(1 - side)];
+          if (isColumn(mine) && isColumn(theirs) && NamesEqual(mine.refTable, d.alias) &&
+              NamesEqual(mine.refColumn, output) && NamesEqual(theirs.refTable, res_->targetAlias))
+            return true;
+        }
+      }
+      return false;
+    };
+    for (const ExprPtr& g : c.groupBy) {
+      if (!isColumn(*g)) return false;
+      bool found = false;
+      for (std::size_t i = 0; i < c.items.size() && !found; ++i) {
+        const SelectItem& it = c.items[i];
+        found = it.expr && isColumn(*it.expr) && NamesEqual(it.expr->refTable, g->refTable) &&
+                NamesEqual(it.expr->refColumn, g->refColumn) && equated(OutputName(it, i));
+      }
+      if (!found) return false;
+    }
+    return true;
+  }
+
+  static bool IsConstant(const Expr& e) {
+    return e.kind == ExprKind::Literal || (e.kind == ExprKind::Column && e.ref == RefKind::Variable);
+  }
+
+  // The ORDER BY that rows stored by an INSERT ... SELECT or SELECT ... INTO take when
+  // the SELECT names none: all COLUMNS in turn, so that the stored rows get their row
+  // identities in an order of their values.
+  static std::string StoredRowOrder(const Select& sel, std::size_t columns) {
+    if (!sel.orderBy.empty() || columns == 0) return "";
+    std::string sql = " ORDER BY ";
+    for (std::size_t i = 1; i <= columns; ++i) sql += fmt::format("{}{} ASC NULLS LAST", i > 1 ? ", " : "", i);
+    return sql;
+  }
+
+  // A scalar subquery. When it names no order and may return more than one row (its
+  // value is then its first row's), it takes the smallest value, nulls last: a plain
+  // "SELECT x FROM ... WHERE ..." becomes "SELECT min(x) ..." (min skips nulls and
+  // gives null for none, and needs no sort per execution of a correlated lookup);
+  // other shapes are ordered by their first column.
+  std::string ScalarSubquery(const Select& sel) {
+    const SelectCore& c = sel.cores[0];
+    const bool oneCore = sel.cores.size() == 1 && sel.orderBy.empty() && c.groupBy.empty() && !c.having;
+    if (!sel.orderBy.empty()) return SelectText(sel, nullptr);
+    if (oneCore) {
+      // An aggregate without GROUP BY returns exactly one row.
+      for (const SelectItem& item : c.items)
+        if (item.expr && ContainsAggregate(*item.expr)) return SelectText(sel, nullptr);
+      if (c.items.size() == 1 && !c.items[0].star) {
+        std::string sql = "SELECT min(" + E(*c.items[0].expr) + ")";
+        if (!c.from.empty()) sql += " FROM " + From(c.from);
+        if (c.where) sql += " WHERE " + E(*c.where);
+        return sql;
+      }
+    }
+    return SelectText(sel, nullptr) + " ORDER BY 1 ASC NULLS LAST";
+  }
+
+  static bool ContainsAggregate(const Expr& e) {
+    if (e.kind == ExprKind::Function &&
+        (e.text == "SUM" || e.text == "AVG" || e.text == "COUNT" || e.text == "MAX" || e.text == "MIN"))
+      return true;
+    for (const auto& a : e.args)
+      if (a && ContainsAggregate(*a)) return true;
+    return (e.operand && ContainsAggregate(*e.operand)) || (e.elseExpr && ContainsAggregate(*e.elseExpr));
   }
 
   void Delete(const Stmt& stmt) {
@@ -436,7 +548,7 @@ class SqlitePrinter final : public BackendPrinter {
       }
       case ExprKind::Subquery:
         NoteLookups(*e.select);
-        return "(" + SelectText(*e.select, nullptr) + ")";
+        return "(" + ScalarSubquery(*e.select) + ")";
       case ExprKind::Exists:
         NoteLookups(*e.select);
         return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + SelectText(*e.select, nullptr) + "))";
@@ -509,7 +621,8 @@ class SqlitePrinter final : public BackendPrinter {
       return "(CASE WHEN " + E(*e.args[0]) + " THEN " + E(*e.args[1]) + " ELSE " + E(*e.args[2]) + " END)";
     if (f == "COUNT") return e.star ? "count(*)" : std::string("count(") + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
     if (f == "SUM" || f == "AVG" || f == "MAX" || f == "MIN") {
-      std::string name = f == "SUM" ? "sum" : f == "AVG" ? "avg" : f == "MAX" ? "max" : "min";
+      // Sums are exact whatever the order of the rows (SqliteSums.h).
+      std::string name = f == "SUM" ? "qv_sum" : f == "AVG" ? "qv_avg" : f == "MAX" ? "max" : "min";
       return name + "(" + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
     }
     if (f == "ROUND") return "qv_round(" + Args(e) + ")";

@@ -11,6 +11,7 @@
 
 #include "app/UnQuorvane.h"
 #include "db/Date.h"
+#include "db/ExactSum.h"
 #include "passes/orders/ClosingRules.h"
 #include "passes/orders/OrderSiteRules.h"
 #include "passes/orders/ProcessType.h"
@@ -96,24 +97,27 @@ void TFrmQuorvane::ProcessCurrentOrder() {
     CountRolls(processType, false);
   }
 
-  // Billed: invoice lines with a price, except the artwork and plates charge.
+  // Billed: invoice lines with a price, except the artwork and plates charge. Every
+  // sum here is exact, so that it does not depend on the order of the lines.
   position_.step = "billed and shipped";
-  double billedSum = 0;
+  db::ExactSum billed;
   for (tblintran.First(); !tblintran.Eof(); tblintran.Next()) {
     if (tblintran.FieldByName("Desc").AsString() != "Artwork & Plates" &&
         tblintran.FieldByName("Price").AsCurrency().Units() != 0)
-      billedSum += tblintran.FieldByName("Quantity").AsFloat();
+      billed.Add(tblintran.FieldByName("Quantity").AsFloat());
   }
+  const double billedSum = billed.Result();
 
   // Shipped: the visible bill-of-lading lines (the filter hides outsourced and
   // for-stock lines); some sites count a line only once its bill is marked shipped.
-  double shippedSum = 0;
+  db::ExactSum shipped;
   for (bltran.First(); !bltran.Eof(); bltran.Next()) {
     if (rules.shippedNeedsShippedHeader &&
         UpperAscii(blhead.FieldByName("SHIPPED").AsString()) != "YES")
       continue;
-    shippedSum += bltran.FieldByName("QUANTITY").AsFloat();
+    shipped.Add(bltran.FieldByName("QUANTITY").AsFloat());
   }
+  const double shippedSum = shipped.Result();
 
   // Product rows: a first row with a total replaces the roll figure, otherwise the
   // totals are added to it; every figure is taken as a whole number.
@@ -131,14 +135,16 @@ void TFrmQuorvane::ProcessCurrentOrder() {
   // any real date).
   const db::Date custStart = TblCustomer.FieldByName("Stockstart").AsDateTime();
   const db::Date sysStart = TblSys.FieldByName("Stockstart").AsDateTime();
-  double finishedSinceCustStart = 0;
-  double finishedSinceSysStart = 0;
+  db::ExactSum finishedAfterCustStart;
+  db::ExactSum finishedAfterSysStart;
   for (tblordfinish2.First(); !tblordfinish2.Eof(); tblordfinish2.Next()) {
     const db::Date finished = tblordfinish2.FieldByName("Date").AsDateTime();
     const double total = tblordfinish2.FieldByName("Total").AsFloat();
-    if (finished > custStart) finishedSinceCustStart += total;
-    if (finished > sysStart) finishedSinceSysStart += total;
+    if (finished > custStart) finishedAfterCustStart.Add(total);
+    if (finished > sysStart) finishedAfterSysStart.Add(total);
   }
+  const double finishedSinceCustStart = finishedAfterCustStart.Result();
+  const double finishedSinceSysStart = finishedAfterSysStart.Result();
   if (finishedSinceSysStart != 0)
     totproduct.SetAsFloat(totproduct.AsFloat() + finishedSinceSysStart);
 
