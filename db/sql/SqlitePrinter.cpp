@@ -551,9 +551,12 @@ class SqlitePrinter final : public BackendPrinter {
     return sql;
   }
 
-  // E without trailing blanks when it is a text other than a literal of the script.
+  // E without trailing blanks when it is a text other than a literal of the script or
+  // a concatenation (whose parts are trimmed: 'A' + ' ' + 'B' keeps its blank).
   std::string Trimmed(const Expr& e) {
-    if (!IsTextKind(e.type.kind) || IsStringLiteral(e)) return E(e);
+    const bool joined = (e.kind == ExprKind::Binary && (e.op == "||" || e.op == "+")) ||
+                        (e.kind == ExprKind::Function && e.text == "CONCAT");
+    if (!IsTextKind(e.type.kind) || IsStringLiteral(e) || joined) return E(e);
     return "rtrim(" + E(e) + ", ' ')";
   }
 
