@@ -156,6 +156,7 @@ struct Table::Impl {
   std::string tableSql;                  // quoted table name
   std::vector<std::string> keyColumns;   // the index columns, as stored
   std::vector<size_t> keyFields;         // field index of each key column
+  std::vector<bool> keyBytewise;         // per key column: ColumnInfo::bytewiseText
   size_t linked = 0;                     // leading key columns tied to the master
 
   // Statement pieces, rebuilt when the filter changes.
@@ -566,7 +567,11 @@ void Table::Open() {
       m.columnTypes.push_back(c ? c->type : ColumnType{});
     }
     m.keyFields.clear();
-    for (const auto& k : m.keyColumns) m.keyFields.push_back(m.FieldIndex(k));
+    m.keyBytewise.clear();
+    for (const auto& k : m.keyColumns) {
+      m.keyFields.push_back(m.FieldIndex(k));
+      m.keyBytewise.push_back(info->FindColumn(k)->bytewiseText);
+    }
     // The cursor keeps its place by its key, so the key columns are always fetched.
     for (size_t i : m.keyFields) m.wanted[i] = 1;
 
@@ -665,8 +670,8 @@ bool Table::Sync() {
     std::vector<std::string> parts;
     // A text key equals the master's value without regard to trailing blanks.
     for (size_t i = 0; i < m.linked; ++i)
-      parts.push_back(CollatedText(QuoteName(m.keyColumns[i]), m.columnTypes[m.keyFields[i]]) + " = ?" +
-                      std::to_string(i + 1));
+      parts.push_back(TextEquals(QuoteName(m.keyColumns[i]), m.columnTypes[m.keyFields[i]], m.keyBytewise[i],
+                                 "?" + std::to_string(i + 1)));
     m.filterParams.clear();
     int next = static_cast<int>(m.linked) + 1;
     if (m.filtered && m.filter) {
@@ -995,8 +1000,9 @@ bool Table::FindKey(std::string_view key) {
     }
     SqliteStatement& st = m.Prepared(
         m.find, m.selectSql + "(" + m.whereSql + ") AND " +
-                    CollatedText(QuoteName(m.keyColumns[0]), m.columnTypes[m.keyFields[0]]) + " = ?" +
-                    std::to_string(m.firstFreeParam) + m.orderSql + " LIMIT 1");
+                    TextEquals(QuoteName(m.keyColumns[0]), m.columnTypes[m.keyFields[0]], m.keyBytewise[0],
+                               "?" + std::to_string(m.firstFreeParam)) +
+                    m.orderSql + " LIMIT 1");
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
     Impl::KeptRows kept = m.ReadKept(st, stamp, 1);

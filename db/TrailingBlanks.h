@@ -34,6 +34,22 @@ inline std::string CollatedText(std::string sql, ColumnType type) {
   return sql + " COLLATE " + std::string(kTextCollation);
 }
 
+// SQL: COLUMN (of TYPE) equals the text VALUE without regard to trailing blanks. When
+// the column's own collation counts them (BYTEWISE: a schema made without COLLATE
+// RTRIM), its indexes cannot serve the collated comparison; the range [v, v || '!')
+// with v the value without trailing blanks holds every text equal to v but for
+// trailing blanks (a blank sorts below '!'), is implied by the equality, and lets
+// such an index narrow the lookup. VALUE is printed three times then.
+inline std::string TextRange(const std::string& column, const std::string& value) {
+  const std::string v = "rtrim(" + value + ", ' ')";
+  return column + " >= " + v + " AND " + column + " < " + v + " || '!'";
+}
+inline std::string TextEquals(const std::string& column, ColumnType type, bool bytewise, const std::string& value) {
+  std::string sql = CollatedText(column, type) + " = " + value;
+  if (!bytewise || !FollowsTextRule(type.kind)) return sql;
+  return sql + " AND " + TextRange(column, value);
+}
+
 // TEXT without its trailing blanks.
 inline std::string_view WithoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

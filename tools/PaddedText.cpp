@@ -36,15 +36,24 @@ std::int64_t PadTextToDeclaredWidths(db::SqliteDatabase& database) {
   std::int64_t padded = 0;
   for (const auto& name : catalog.TableNames()) {
     const db::TableInfo* table = catalog.FindTable(name);
+    // One pass over the table: count the values to pad, then pad them in one UPDATE.
+    std::string count, sets;
     for (const auto& c : table->columns) {
       if (c.type.kind != db::ColumnKind::Text || c.type.width <= 0) continue;
       const std::string col = QuoteName(c.name);
+      const std::string shorter = fmt::format("typeof({}) = 'text' AND length({}) < {}", col, col, c.type.width);
+      count += (count.empty() ? "" : " + ") + fmt::format("coalesce(sum({}), 0)", shorter);
       // printf('%*s', k, '') is k blanks; length() counts characters.
-      database.Exec(fmt::format("UPDATE {} SET {} = {} || printf('%*s', {} - length({}), '') "
-                                "WHERE typeof({}) = 'text' AND length({}) < {}",
-                                QuoteName(table->name), col, col, c.type.width, col, col, col, c.type.width));
-      padded += database.Changes();
+      sets += (sets.empty() ? "" : ", ") + fmt::format("{} = iif({}, {} || printf('%*s', {} - length({}), ''), {})",
+                                                     col, shorter, col, c.type.width, col, col);
     }
+    if (sets.empty()) continue;
+    db::SqliteStatement st(database, "SELECT " + count + " FROM " + QuoteName(table->name));
+    const std::int64_t n = st.Step() ? st.ColumnInteger(0) : 0;
+    st.Reset();
+    if (n == 0) continue;
+    database.Exec("UPDATE " + QuoteName(table->name) + " SET " + sets);
+    padded += n;
   }
   return padded;
 }

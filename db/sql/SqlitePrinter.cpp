@@ -528,6 +528,12 @@ class SqlitePrinter final : public BackendPrinter {
     const bool comparison = op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
     if (comparison && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return "(" + AsDate(a) + " " + op + " " + AsDate(b) + ")";
+    if (op == "=" && ComparesText(a, b) && (a.bytewiseText || b.bytewiseText)) {
+      // A column of a schema made without COLLATE RTRIM: the range lets its index serve.
+      std::string sql = "(" + TextEquals(E(a), {ColumnKind::Text, 0}, a.bytewiseText, E(b));
+      if (b.bytewiseText) sql += " AND " + TextRange(E(b), E(a));
+      return sql + ")";
+    }
     if (comparison && ComparesText(a, b))
       return "(" + CollatedText(E(a), {ColumnKind::Text, 0}) + " " + op + " " + E(b) + ")";
     if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
