@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sqlite3.h>
+
 #include "db/SqlQuote.h"
+#include "db/TrailingBlanks.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
@@ -70,6 +73,11 @@ std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view
     c.name = cols.ColumnText(1);
     c.declaredType = cols.ColumnText(2);
     c.type = ParseDeclaredType(c.declaredType);
+    const char* collation = nullptr;
+    if (FollowsTextRule(c.type.kind) &&
+        sqlite3_table_column_metadata(db_.Handle(), std::string(schema).c_str(), info.name.c_str(), c.name.c_str(),
+                                      nullptr, &collation, nullptr, nullptr, nullptr) == SQLITE_OK)
+      c.bytewiseText = !collation || !NamesEqual(collation, kTextCollation);
     info.columns.push_back(std::move(c));
   }
 

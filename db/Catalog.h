@@ -25,6 +25,9 @@ struct ColumnInfo {
   std::string declaredType;  // as declared ("CHAR(25)")
   ColumnType type;           // kind and width parsed from declaredType
   int position = 0;          // 0-based position in the table
+  // A text column whose declared collation counts trailing blanks (any but RTRIM): its
+  // indexes serve text comparisons only through the range TextEquals adds.
+  bool bytewiseText = false;
 };
 
 struct IndexInfo {

@@ -8,6 +8,7 @@
 #include "db/DatabaseError.h"
 #include "db/Rounding.h"
 #include "db/Table.h"
+#include "db/TrailingBlanks.h"
 
 namespace quorvane::db {
 
@@ -182,6 +183,10 @@ void Field::Store(Value v) {
 bool Field::Changed() const {
   if (!modified_) return false;
   if (value_ == original_) return false;
+  // A text that differs only in trailing blanks is the same value: a padded value
+  // read and written back unchanged is not rewritten trimmed.
+  if (value_.IsText() && original_.IsText())
+    return WithoutTrailingBlanks(value_.Text()) != WithoutTrailingBlanks(original_.Text());
   if (!value_.IsNumber() || !original_.IsNumber()) return true;
   if (value_.IsInteger() == original_.IsInteger()) return true;  // two different integers or reals
   // An integer and a real: equal only when the real is that whole number exactly

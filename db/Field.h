@@ -61,7 +61,8 @@ class Field {
 
   bool Modified() const { return modified_; }
   // Modified to a value that would store differently from the one read: a number equal
-  // to the one read (5 and 5.0 alike) or the same text is no change.
+  // to the one read (5 and 5.0 alike) or the same text (trailing blanks aside) is no
+  // change.
   bool Changed() const;
 
   // Layer use: load a fetched value (clears Modified) or reset the modified mark.

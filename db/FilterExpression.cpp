@@ -6,6 +6,7 @@
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/Date.h"
+#include "db/TrailingBlanks.h"
 
 namespace quorvane::db {
 
@@ -306,7 +307,7 @@ class SqlWriter {
 
   std::string Operand(const FilterOperand& o, const std::optional<FilterExpression::Column>& self,
                       const std::optional<FilterExpression::Column>& other) {
-    if (self) return self->sql;
+    if (self) return CollatedText(self->sql, self->type);
     Value v = o.value;
     if (other && o.kind == FilterOperand::Kind::Text && other->type.kind == ColumnKind::Date) {
       // A date column compares with its stored ISO text; accept 'mm/dd/yyyy' too.

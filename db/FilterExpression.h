@@ -5,8 +5,9 @@
 // and, or, not and parentheses; keywords and column names are case-insensitive.
 // Null is a value here: "x = null" holds when x is null, and "x <> true" holds for
 // false and for null (the SQL is IS / IS NOT). The ordered comparisons never hold
-// for null. Literals become bound parameters and column names must resolve to the
-// table's columns, so no text of the filter reaches the SQL unchecked.
+// for null. Texts compare without their trailing blanks. Literals become bound
+// parameters and column names must resolve to the table's columns, so no text of the
+// filter reaches the SQL unchecked.
 // Errors (syntax, unknown column) throw DatabaseError naming the position or column.
 #pragma once
 

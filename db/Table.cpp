@@ -14,6 +14,7 @@
 #include "db/DatabaseError.h"
 #include "db/FilterExpression.h"
 #include "db/SqlQuote.h"
+#include "db/TrailingBlanks.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
@@ -155,6 +156,7 @@ struct Table::Impl {
   std::string tableSql;                  // quoted table name
   std::vector<std::string> keyColumns;   // the index columns, as stored
   std::vector<size_t> keyFields;         // field index of each key column
+  std::vector<bool> keyBytewise;         // per key column: ColumnInfo::bytewiseText
   size_t linked = 0;                     // leading key columns tied to the master
 
   // Statement pieces, rebuilt when the filter changes.
@@ -565,7 +567,11 @@ void Table::Open() {
       m.columnTypes.push_back(c ? c->type : ColumnType{});
     }
     m.keyFields.clear();
-    for (const auto& k : m.keyColumns) m.keyFields.push_back(m.FieldIndex(k));
+    m.keyBytewise.clear();
+    for (const auto& k : m.keyColumns) {
+      m.keyFields.push_back(m.FieldIndex(k));
+      m.keyBytewise.push_back(info->FindColumn(k)->bytewiseText);
+    }
     // The cursor keeps its place by its key, so the key columns are always fetched.
     for (size_t i : m.keyFields) m.wanted[i] = 1;
 
@@ -583,8 +589,15 @@ void Table::Open() {
     m.tableSql = QuoteName(info->name);
     m.storedName = info->name;
     m.ComposeSelect();
+    // The linked columns order by the collation they are compared with, so that a
+    // master's records (texts equal but for trailing blanks) are ordered by the rest of
+    // the key as the keyset step expects. The other columns order by their own
+    // collation, which the keyset step's comparisons use too (a row value with a
+    // COLLATE clause would keep SQLite from seeking the index).
     std::vector<std::string> order;
-    for (const auto& k : m.keyColumns) order.push_back(QuoteName(k));
+    for (size_t i = 0; i < m.keyColumns.size(); ++i)
+      order.push_back(i < m.linked ? CollatedText(QuoteName(m.keyColumns[i]), m.columnTypes[m.keyFields[i]])
+                                   : QuoteName(m.keyColumns[i]));
     order.push_back("rowid");
     m.orderSql = " ORDER BY " + Joined(order, ", ");
 
@@ -655,7 +668,10 @@ bool Table::Sync() {
   if (m.whereSql.empty()) {
     // First use since Open or a filter change: compose the WHERE text.
     std::vector<std::string> parts;
-    for (size_t i = 0; i < m.linked; ++i) parts.push_back(QuoteName(m.keyColumns[i]) + " = ?" + std::to_string(i + 1));
+    // A text key equals the master's value without regard to trailing blanks.
+    for (size_t i = 0; i < m.linked; ++i)
+      parts.push_back(TextEquals(QuoteName(m.keyColumns[i]), m.columnTypes[m.keyFields[i]], m.keyBytewise[i],
+                                 "?" + std::to_string(i + 1)));
     m.filterParams.clear();
     int next = static_cast<int>(m.linked) + 1;
     if (m.filtered && m.filter) {
@@ -982,8 +998,11 @@ bool Table::FindKey(std::string_view key) {
       m.foundKeys.clear();
       m.foundStamp = stamp;
     }
-    SqliteStatement& st = m.Prepared(m.find, m.selectSql + "(" + m.whereSql + ") AND " + QuoteName(m.keyColumns[0]) +
-                                                 " = ?" + std::to_string(m.firstFreeParam) + m.orderSql + " LIMIT 1");
+    SqliteStatement& st = m.Prepared(
+        m.find, m.selectSql + "(" + m.whereSql + ") AND " +
+                    TextEquals(QuoteName(m.keyColumns[0]), m.columnTypes[m.keyFields[0]], m.keyBytewise[0],
+                               "?" + std::to_string(m.firstFreeParam)) +
+                    m.orderSql + " LIMIT 1");
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
     Impl::KeptRows kept = m.ReadKept(st, stamp, 1);

@@ -2,7 +2,7 @@
 //
 //   quorvane-db create URI                      a new database with the full schema
 //   quorvane-db check URI                       does the database have what the run needs?
-//   quorvane-db sample URI [--orders N] [--seed S]   a new database full of sample data
+//   quorvane-db sample URI [--orders N] [--seed S] [--pad]   a new database full of sample data
 //   quorvane-db sql URI [FILE]                  run a script in the run's SQL dialect
 //
 // create and sample never touch an existing file; check and sql never create one.
@@ -23,6 +23,7 @@
 #include "db/DatabaseUri.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "tools/NewDatabase.h"
+#include "tools/PaddedText.h"
 #include "tools/SampleData.h"
 #include "tools/SchemaCheck.h"
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
@@ -65,10 +66,33 @@ int Create(const std::string& uriText) {
   return kExitOk;
 }
 
+// What check tells besides problems: trailing blanks in the run's text columns (the
+// run ignores them) and text indexes its lookups cannot use.
+void PrintTextInformation(quorvane::db::SqliteDatabase& database) {
+  std::int64_t values = 0;
+  const auto counts = quorvane::tools::CountTrailingBlanks(database);
+  for (const auto& c : counts) values += c.values;
+  if (values > 0) {
+    std::cout << fmt::format("information: {} text values carry trailing blanks, which the run ignores:\n", values);
+    for (const auto& c : counts)
+      std::cout << fmt::format("  {:<12} {:>10} values in {} column{}\n", c.table, c.values, c.columns,
+                               c.columns == 1 ? "" : "s");
+  }
+  const auto uncollated = quorvane::tools::IndexesWithoutTextCollation(database);
+  if (!uncollated.empty()) {
+    std::cout << fmt::format(
+        "information: {} text column{} of indexes lack COLLATE RTRIM; results are right, but the run's "
+        "text lookups cannot use them (recreate them with the collation):\n",
+        uncollated.size(), uncollated.size() == 1 ? "" : "s");
+    for (const auto& u : uncollated) std::cout << "  " << u << "\n";
+  }
+}
+
 int Check(const std::string& uriText) {
   const std::string path = ExistingDatabase(uriText);
   quorvane::db::SqliteDatabase database(path, quorvane::db::SqliteDatabase::Mode::ReadOnly);
   const auto problems = quorvane::tools::CheckAgainstSchema(database);
+  PrintTextInformation(database);
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";
     return kExitOk;
@@ -118,6 +142,8 @@ int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& opt
   std::cout << fmt::format("created {} with sample data (seed {}), dated around {}: run it with --today {}\n",
                            path, options.seed, summary.baseDate.ToIso(), summary.baseDate.ToIso());
   for (const auto& [table, rows] : summary.rows) std::cout << fmt::format("  {:<12} {:>10} rows\n", table, rows);
+  if (options.pad)
+    std::cout << fmt::format("{} text values padded with blanks to their declared widths\n", summary.paddedValues);
   std::cout << fmt::format("{:.1f} s, {:.1f} MB\n", seconds,
                            static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0));
   return kExitOk;
@@ -151,7 +177,8 @@ int main(int argc, char** argv) {
   auto* check = app.add_subcommand(
       "check", "Compare an existing database with the schema and list every missing table, column and "
                "index and every column of an incompatible kind (extra ones are fine). Never creates a file. "
-               "Exit 1 when anything is missing.");
+               "Exit 1 when anything is missing. For information (never an error), it also counts the text "
+               "values that carry trailing blanks and lists text columns of indexes without COLLATE RTRIM.");
   check->add_option("URI", uri, "the database to check")->required();
 
   quorvane::tools::SampleOptions sampleOptions;
@@ -164,6 +191,9 @@ int main(int argc, char** argv) {
   sample->add_option("--orders", sampleOptions.orders, "number of orders (default 2000)")
       ->check(CLI::Range(0, 5000000));
   sample->add_option("--seed", sampleOptions.seed, "random seed (default 1)");
+  sample->add_flag("--pad", sampleOptions.pad,
+                   "store every text value padded with blanks to its column's declared width, as many sites' "
+                   "programs do; the run gives the same figures as without");
   sample->add_option("--serial", sampleOptions.serial,
                      "installation identifier stored in System.Serial, which selects the site profile "
                      "(default " + sampleOptions.serial + ", which matches no site profile)");

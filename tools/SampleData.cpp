@@ -17,6 +17,7 @@
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 #include "tools/NewDatabase.h"
+#include "tools/PaddedText.h"
 #include "tools/SchemaText.h"
 
 namespace quorvane::tools {
@@ -913,6 +914,7 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
     database->Exec("BEGIN");
     for (const auto& sql : schema.tables) database->Exec(sql);
     SampleSummary summary = FillSampleData(*database, options, progress);
+    if (options.pad) summary.paddedValues = PadTextToDeclaredWidths(*database);
     // Building the indexes once over the loaded rows is much faster than keeping them
     // up to date row by row.
     const auto total = static_cast<std::int64_t>(schema.indexes.size());

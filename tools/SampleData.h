@@ -23,6 +23,9 @@ struct SampleOptions {
   std::int64_t orders = 2000;
   std::uint64_t seed = 1;
   std::string serial = "QV-SAMPLE-INSTALL-0001";  // System.Serial
+  // Text values padded with blanks to their columns' declared widths, as many sites
+  // store them (see PaddedText.h); otherwise stored without trailing blanks.
+  bool pad = false;
 };
 
 // Called now and then while filling: the stage ("orders"), rows of it done and total.
@@ -31,6 +34,7 @@ using SampleProgress = std::function<void(const std::string& stage, std::int64_t
 struct SampleSummary {
   db::Date baseDate;                          // "today" of the data
   std::map<std::string, std::int64_t> rows;   // rows written per table
+  std::int64_t paddedValues = 0;              // text values padded (with SampleOptions::pad)
 };
 
 // The base date that SEED gives: within 2025, so the data's two years lie after mid-2023.

@@ -63,6 +63,7 @@ struct Expr {
   RefKind ref = RefKind::Unresolved;
   std::string refTable;   // alias the column is reached through, as the printer emits it
   std::string refColumn;  // stored column name, variable name (folded) or alias
+  bool bytewiseText = false;  // a stored text column whose collation counts trailing blanks
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -46,7 +46,7 @@ class Resolver {
     shape.name = info->name;
     shape.temporary = info->temporary;
     shape.columns.reserve(info->columns.size());
-    for (const auto& c : info->columns) shape.columns.push_back({c.name, c.type});
+    for (const auto& c : info->columns) shape.columns.push_back({c.name, c.type, c.bytewiseText});
     const std::string folded = FoldName(name);
     bool seen = false;
     for (const auto& t : out_.tables) seen = seen || t == folded;
@@ -244,6 +244,7 @@ class Resolver {
     e.refTable = b.alias;
     e.refColumn = col.name;
     e.type = col.type;
+    e.bytewiseText = col.bytewiseText;
   }
 
   void Binary(sql::Expr& e, const Scope& scope) {

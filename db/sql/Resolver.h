@@ -28,6 +28,7 @@ namespace quorvane::db::sql {
 struct NamedType {
   std::string name;
   ColumnType type;
+  bool bytewiseText = false;  // a stored text column whose collation counts trailing blanks
 };
 
 // A table as a statement sees it: stored name and columns.

@@ -6,14 +6,23 @@
 // whole days, LIKE is case-sensitive, IIF is a CASE, values stored into integer and
 // money columns are rounded, SUM and AVG are exact, and wherever the dialect leaves
 // "one of several rows" or the order of stored rows open, an order is stated (see
-// "stated orders" below). The functions named qv_* are registered on the
-// connection by SqliteFunctions. Identifiers are always quoted and columns always
+// "stated orders" below). Text follows the product's rule (db/TrailingBlanks.h):
+// text comparisons, IN, BETWEEN, CASE, grouping, DISTINCT, compounds, ordering and
+// MIN/MAX take the RTRIM collation, stated here whatever the schema declares; LEN,
+// LEFT, RIGHT, SUBSTRING, LIKE and concatenation see stored values without trailing
+// blanks (a literal written in the script keeps its blanks there: ' ' between two
+// names is the author's blank); text stored into a text column loses its trailing
+// blanks. The functions named qv_* are registered on the connection by
+// SqliteFunctions. Identifiers are always quoted and columns always
 // qualified, so nothing can be mistaken for a literal or another table's column.
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/SqlQuote.h"
+#include "db/TrailingBlanks.h"
 #include "db/sql/Translation.h"
 #include "db/sql/ValueConversion.h"
 
@@ -27,6 +36,28 @@ std::string TableName(const std::string& name) {
 bool IsIntegral(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
 bool IsTextKind(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
 bool IsStringLiteral(const Expr& e) { return e.kind == ExprKind::Literal && e.literal == LiteralKind::String; }
+
+// True when comparing A with B compares texts: one is text and the other is text or of
+// no known kind (a null, a variable without a kind). A text compared with a number
+// compares numbers, and the collation would only keep the number's index from serving.
+bool ComparesText(const Expr& a, const Expr& b) {
+  auto open = [](const Expr& e) { return FollowsTextRule(e.type.kind) || e.type.kind == ColumnKind::Unknown; };
+  return (FollowsTextRule(a.type.kind) || FollowsTextRule(b.type.kind)) && open(a) && open(b);
+}
+
+// The kind of the POSITION-th (1-based) result column of C; Unknown when there is none.
+ColumnType ItemType(const SelectCore& c, long position) {
+  long n = 0;
+  for (const SelectItem& it : c.items) {
+    if (!it.star) {
+      if (++n == position) return it.expr->type;
+      continue;
+    }
+    for (const auto& e : it.expansion)
+      if (++n == position) return e->type;
+  }
+  return {};
+}
 
 class SqlitePrinter final : public BackendPrinter {
  public:
@@ -79,7 +110,7 @@ class SqlitePrinter final : public BackendPrinter {
       if (type.kind == ColumnKind::Text && type.width <= 0) type.width = 255;
       create.sql += (i ? ", " : "") + QuoteName(o.name);
       const std::string decl = DeclaredTypeName(type);
-      if (!decl.empty()) create.sql += " " + decl;
+      if (!decl.empty()) create.sql += " " + CollatedText(decl, type);
       kinds.push_back(type);
     }
     create.sql += ")";
@@ -137,7 +168,8 @@ class SqlitePrinter final : public BackendPrinter {
     std::string sql = "(";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
-      sql += (i ? " OR " : "") + target + "." + QuoteName(col->name) + " IS NOT " +
+      // A stored text that differs only in trailing blanks is unchanged: never rewritten.
+      sql += (i ? " OR " : "") + CollatedText(target + "." + QuoteName(col->name), col->type) + " IS NOT " +
              (valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
                                   : valuePrefix + QuoteName(fmt::format("v{}", i + 1)));
     }
@@ -304,7 +336,7 @@ class SqlitePrinter final : public BackendPrinter {
       const ColumnDef& c = stmt.columnDefs[i];
       if (ParseDeclaredType(c.type).kind == ColumnKind::Unknown)
         throw DatabaseError("unknown column type: " + c.type);
-      b.sql += (i ? ", " : "") + QuoteName(c.name) + " " + c.type;
+      b.sql += (i ? ", " : "") + QuoteName(c.name) + " " + CollatedText(c.type, ParseDeclaredType(c.type));
     }
     b.sql += ")";
     std::vector<std::pair<std::string, std::string>> structure;
@@ -353,33 +385,39 @@ class SqlitePrinter final : public BackendPrinter {
     }
     for (std::size_t i = 0; i < sel.cores.size(); ++i) {
       if (i) sql += " " + sel.compounds[i - 1] + " ";
-      sql += Core(sel.cores[i], compound ? nullptr : store, i == 0);
+      sql += Core(sel.cores[i], compound ? nullptr : store, i == 0, compound);
     }
     if (!sel.orderBy.empty()) {
       sql += " ORDER BY ";
       for (std::size_t i = 0; i < sel.orderBy.size(); ++i) {
         const Expr& e = *sel.orderBy[i].expr;
-        sql += (i ? ", " : "") + Grouping(e);
+        sql += (i ? ", " : "") + Grouping(e, sel.cores[0]);
         if (sel.orderBy[i].desc) sql += " DESC";
       }
     }
     return sql;
   }
 
-  std::string Core(const SelectCore& c, const std::vector<ColumnType>* store, bool first) {
+  // COMPOUND: a core of a UNION, EXCEPT or INTERSECT, whose rows are compared.
+  std::string Core(const SelectCore& c, const std::vector<ColumnType>* store, bool first, bool compound) {
     std::string sql = c.distinct ? "SELECT DISTINCT " : "SELECT ";
+    // Rows that DISTINCT or a compound compares are compared by the text rule.
+    auto item = [&](const Expr& e, std::size_t n) {
+      std::string v = store ? Store(e, (*store)[n]) : E(e);
+      return c.distinct || compound ? CollatedText(std::move(v), e.type) : v;
+    };
     std::size_t n = 0;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const SelectItem& it = c.items[i];
       if (it.star) {
         for (const auto& e : it.expansion) {
-          sql += (n ? ", " : "") + (store ? Store(*e, (*store)[n]) : E(*e));
+          sql += (n ? ", " : "") + item(*e, n);
           if (first && !store) sql += " AS " + QuoteName(e->refColumn);
           ++n;
         }
         continue;
       }
-      sql += (n ? ", " : "") + (store ? Store(*it.expr, (*store)[n]) : E(*it.expr));
+      sql += (n ? ", " : "") + item(*it.expr, n);
       if (first && !store) sql += " AS " + QuoteName(OutputName(it, i));
       ++n;
     }
@@ -387,20 +425,21 @@ class SqlitePrinter final : public BackendPrinter {
     if (c.where) sql += " WHERE " + E(*c.where);
     if (!c.groupBy.empty()) {
       sql += " GROUP BY ";
-      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + Grouping(*c.groupBy[i]);
+      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + Grouping(*c.groupBy[i], c);
     }
     if (c.having) sql += " HAVING " + E(*c.having);
     return sql;
   }
 
-  // An ORDER BY or GROUP BY term: an integer literal there is a column position, which
-  // only works written into the text (a bound value would be a constant).
-  std::string Grouping(const Expr& e) {
+  // An ORDER BY or GROUP BY term of a query whose (first) core is C: an integer literal
+  // there is a column position, which only works written into the text (a bound value
+  // would be a constant). Text terms group and sort by the text rule.
+  std::string Grouping(const Expr& e, const SelectCore& c) {
     if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
       tr_->inlineLiterals.emplace_back(e.slot, e.text);
-      return e.text;
+      return CollatedText(e.text, ItemType(c, std::strtol(e.text.c_str(), nullptr, 10)));
     }
-    return E(e);
+    return CollatedText(E(e), e.type);
   }
 
   // The name of a select item's column, by the resolver's rule: its alias, else the
@@ -480,7 +519,7 @@ class SqlitePrinter final : public BackendPrinter {
       case ColumnKind::Date: return AsDate(e);
       case ColumnKind::Text:
         if (IsStringLiteral(e)) return Literal(e, ParamConversion::RTrim);
-        if (IsTextKind(src) && e.kind != ExprKind::Column) return "rtrim(" + E(e) + ", ' ')";
+        if (IsTextKind(src)) return Trimmed(e);
         return E(e);
       default: return E(e);
     }
@@ -512,7 +551,7 @@ class SqlitePrinter final : public BackendPrinter {
       case ExprKind::Case: {
         std::string sql = "CASE";
         const bool dateOperand = e.operand && e.operand->type.kind == ColumnKind::Date;
-        if (e.operand) sql += " " + E(*e.operand);
+        if (e.operand) sql += " " + (dateOperand ? E(*e.operand) : CollatedText(E(*e.operand), e.operand->type));
         for (std::size_t i = 0; i + 1 < e.args.size(); i += 2)
           sql += " WHEN " + (dateOperand ? AsDate(*e.args[i]) : E(*e.args[i])) + " THEN " + E(*e.args[i + 1]);
         if (e.elseExpr) sql += " ELSE " + E(*e.elseExpr);
@@ -521,7 +560,10 @@ class SqlitePrinter final : public BackendPrinter {
       case ExprKind::IsNull: return "(" + E(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
       case ExprKind::In: {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
-        std::string sql = "(" + E(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
+        bool text = e.select && FollowsTextRule(e.args[0]->type.kind);
+        for (std::size_t i = 1; i < e.args.size(); ++i) text = text || ComparesText(*e.args[0], *e.args[i]);
+        const std::string x = text ? CollatedText(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
+        std::string sql = "(" + x + (e.negated ? " NOT IN (" : " IN (");
         if (e.select) {
           NoteLookups(*e.select);
           sql += SelectText(*e.select, nullptr);
@@ -534,17 +576,21 @@ class SqlitePrinter final : public BackendPrinter {
       case ExprKind::Between: {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
         auto side = [&](const Expr& x) { return date ? AsDate(x) : E(x); };
-        return "(" + E(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + side(*e.args[1]) + " AND " +
+        const bool text = ComparesText(*e.args[0], *e.args[1]) || ComparesText(*e.args[0], *e.args[2]);
+        const std::string x = text ? CollatedText(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
+        return "(" + x + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + side(*e.args[1]) + " AND " +
                side(*e.args[2]) + ")";
       }
       case ExprKind::Like: {
         // SQLite's LIKE ignores letter case; the dialect's does not. A GLOB with the
-        // pattern translated is case-sensitive (and can still use an index).
+        // pattern translated is case-sensitive. The value is matched without its
+        // trailing blanks, and so is the pattern (the Glob conversion trims a literal).
         const Expr& pattern = *e.args[1];
         if (IsStringLiteral(pattern))
-          return "(" + E(*e.args[0]) + (e.negated ? " NOT GLOB " : " GLOB ") +
+          return "(" + Trimmed(*e.args[0]) + (e.negated ? " NOT GLOB " : " GLOB ") +
                  Literal(pattern, ParamConversion::Glob) + ")";
-        return std::string(e.negated ? "(NOT " : "(") + "qv_like(" + E(*e.args[0]) + ", " + E(pattern) + "))";
+        return std::string(e.negated ? "(NOT " : "(") + "qv_like(" + Trimmed(*e.args[0]) + ", " + Trimmed(pattern) +
+               "))";
       }
       case ExprKind::Subquery:
         NoteLookups(*e.select);
@@ -594,6 +640,14 @@ class SqlitePrinter final : public BackendPrinter {
     const bool comparison = op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
     if (comparison && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return "(" + AsDate(a) + " " + op + " " + AsDate(b) + ")";
+    if (op == "=" && ComparesText(a, b) && (a.bytewiseText || b.bytewiseText)) {
+      // A column of a schema made without COLLATE RTRIM: the range lets its index serve.
+      std::string sql = "(" + TextEquals(E(a), {ColumnKind::Text, 0}, a.bytewiseText, E(b));
+      if (b.bytewiseText) sql += " AND " + TextRange(E(b), E(a));
+      return sql + ")";
+    }
+    if (comparison && ComparesText(a, b))
+      return "(" + CollatedText(E(a), {ColumnKind::Text, 0}) + " " + op + " " + E(b) + ")";
     if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
     if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return "qv_days(" + AsDate(a) + ", " + AsDate(b) + ")";
@@ -605,7 +659,7 @@ class SqlitePrinter final : public BackendPrinter {
     }
     if (op == "/") return "qv_div(" + E(a) + ", " + E(b) + ")";
     if (op == "%") return "qv_mod(" + E(a) + ", " + E(b) + ")";
-    if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + E(a) + " || " + E(b) + ")";
+    if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + Trimmed(a) + " || " + Trimmed(b) + ")";
     return "(" + E(a) + " " + op + " " + E(b) + ")";
   }
 
@@ -615,15 +669,29 @@ class SqlitePrinter final : public BackendPrinter {
     return sql;
   }
 
+  // E without trailing blanks when it is a text other than a literal of the script or
+  // a concatenation (whose parts are trimmed: 'A' + ' ' + 'B' keeps its blank).
+  std::string Trimmed(const Expr& e) {
+    const bool joined = (e.kind == ExprKind::Binary && (e.op == "||" || e.op == "+")) ||
+                        (e.kind == ExprKind::Function && e.text == "CONCAT");
+    if (!IsTextKind(e.type.kind) || IsStringLiteral(e) || joined) return E(e);
+    return "rtrim(" + E(e) + ", ' ')";
+  }
+
   std::string Function(const Expr& e) {
     const std::string& f = e.text;
     if (f == "IIF")
       return "(CASE WHEN " + E(*e.args[0]) + " THEN " + E(*e.args[1]) + " ELSE " + E(*e.args[2]) + " END)";
-    if (f == "COUNT") return e.star ? "count(*)" : std::string("count(") + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
+    if (f == "COUNT")
+      return e.star ? "count(*)"
+                    : e.distinct ? "count(DISTINCT " + CollatedText(Args(e), e.args[0]->type) + ")"
+                                 : "count(" + Args(e) + ")";
     if (f == "SUM" || f == "AVG" || f == "MAX" || f == "MIN") {
-      // Sums are exact whatever the order of the rows (SqliteSums.h).
+      // Sums are exact whatever the order of the rows (SqliteSums.h); MIN and MAX of
+      // texts compare them by the text rule.
       std::string name = f == "SUM" ? "qv_sum" : f == "AVG" ? "qv_avg" : f == "MAX" ? "max" : "min";
-      return name + "(" + (e.distinct ? "DISTINCT " : "") + Args(e) + ")";
+      const std::string arg = f == "MAX" || f == "MIN" ? CollatedText(Args(e), e.args[0]->type) : Args(e);
+      return name + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
     }
     if (f == "ROUND") return "qv_round(" + Args(e) + ")";
     if (f == "ABS") return "abs(" + Args(e) + ")";
@@ -633,14 +701,14 @@ class SqlitePrinter final : public BackendPrinter {
       std::string name = f == "TRIM" ? "trim" : f == "LTRIM" ? "ltrim" : "rtrim";
       return name + "(" + Args(e) + ", ' ')";
     }
-    if (f == "LEFT") return "substr(" + E(*e.args[0]) + ", 1, " + E(*e.args[1]) + ")";
-    if (f == "RIGHT") return "qv_right(" + Args(e) + ")";
-    if (f == "SUBSTRING" || f == "SUBSTR") return "substr(" + Args(e) + ")";
-    if (f == "LENGTH" || f == "LEN" || f == "CHAR_LENGTH") return "length(" + Args(e) + ")";
+    if (f == "LEFT") return "substr(" + Trimmed(*e.args[0]) + ", 1, " + E(*e.args[1]) + ")";
+    if (f == "RIGHT") return "qv_right(" + Trimmed(*e.args[0]) + ", " + E(*e.args[1]) + ")";
+    if (f == "SUBSTRING" || f == "SUBSTR") return "substr(" + Trimmed(*e.args[0]) + (e.args.size() > 1 ? ", " : "") + Args(e, 1) + ")";
+    if (f == "LENGTH" || f == "LEN" || f == "CHAR_LENGTH") return "length(" + Trimmed(*e.args[0]) + ")";
     if (f == "COALESCE" || f == "IFNULL" || f == "ISNULL") return "coalesce(" + Args(e) + ")";
     if (f == "CONCAT") {
       std::string sql = "(";
-      for (std::size_t i = 0; i < e.args.size(); ++i) sql += (i ? " || " : "") + E(*e.args[i]);
+      for (std::size_t i = 0; i < e.args.size(); ++i) sql += (i ? " || " : "") + Trimmed(*e.args[i]);
       return sql + ")";
     }
     throw DatabaseError("unknown function: " + f);

@@ -19,7 +19,7 @@ namespace quorvane::db::sql {
 enum class ParamConversion {
   None,
   Date,   // text 'mm/dd/yyyy', 'm/d/yyyy' or ISO -> ISO text; anything else is an error
-  Glob,   // a LIKE pattern -> the equivalent case-sensitive GLOB pattern
+  Glob,   // a LIKE pattern, without its trailing blanks -> the equivalent case-sensitive GLOB pattern
   RTrim,  // text stored into a text column loses its trailing blanks
 };
 

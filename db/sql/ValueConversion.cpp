@@ -6,6 +6,7 @@
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "db/Rounding.h"
+#include "db/TrailingBlanks.h"
 
 namespace quorvane::db::sql {
 
@@ -54,7 +55,7 @@ std::string ConvertLiteral(const std::string& text, ParamConversion conversion) 
   switch (conversion) {
     case ParamConversion::None: return text;
     case ParamConversion::Date: return IsoDateOrThrow(text);
-    case ParamConversion::Glob: return LikeToGlob(text);
+    case ParamConversion::Glob: return LikeToGlob(WithoutTrailingBlanks(text));
     case ParamConversion::RTrim: {
       std::size_t n = text.size();
       while (n > 0 && text[n - 1] == ' ') --n;

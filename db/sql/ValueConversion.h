@@ -5,7 +5,7 @@
 //  - a date text is 'mm/dd/yyyy', 'm/d/yyyy' or ISO 'yyyy-mm-dd'; it is stored as ISO;
 //  - integers: rounded, halves away from zero; money: rounded to 4 decimals, likewise;
 //  - text stored into a text column loses its trailing blanks;
-//  - a LIKE pattern (% and _) is matched case-sensitively.
+//  - a LIKE pattern (% and _) is matched case-sensitively, without its trailing blanks.
 // Conversions that cannot be made throw DatabaseError naming the value.
 #pragma once
 

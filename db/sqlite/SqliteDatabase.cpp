@@ -24,6 +24,17 @@ SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode, int busyTimeo
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db_, busyTimeoutMs);
+  // SQLite 3.40 builds an automatic index with the column's own collation and then
+  // probes it with the comparison's: a join on `a.x COLLATE RTRIM = b.y` over a column
+  // declared without RTRIM finds no row at all. Texts compare by the RTRIM collation
+  // (db/TrailingBlanks.h) on any schema, so automatic indexes stay off; the run's
+  // lookups use the schema's indexes and the indexes the engine makes on temporary
+  // tables.
+  if (const int off = sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr); off != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError("cannot configure database " + path, off);
+  }
 }
 
 SqliteDatabase::~SqliteDatabase() {

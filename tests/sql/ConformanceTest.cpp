@@ -3,6 +3,8 @@
 // raises). The cases follow the dialect's semantics table and its known traps.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "db/DatabaseError.h"
 #include "tests/sql/EngineTestSupport.h"
 
@@ -225,11 +227,107 @@ const Case kCases[] = {
      "UPDATE T SET Qty = 1; DROP TABLE #Missing; UPDATE T SET Qty = 2", "", "ERROR:no such table"},
 };
 
-class Conformance : public ::testing::TestWithParam<Case> {};
+// Trailing blanks are not part of a text value: each operator and function with the
+// same value stored padded and not (sites' fixed-width columns hold 'AB   ').
+const Case kPaddedCases[] = {
+    {"equal ignores trailing blanks but not leading ones",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,' AB'),(4,'ABC')",
+     "SELECT Id FROM T WHERE Name = 'AB' ORDER BY Id", "", "1;2"},
+    {"a padded literal equals the value", "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'ABC')",
+     "SELECT Id FROM T WHERE Name = 'AB  ' ORDER BY Id", "", "1;2"},
+    {"not equal ignores trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,' AB'),(4,'ABC')",
+     "SELECT Id FROM T WHERE Name <> 'AB' ORDER BY Id", "", "3;4"},
+    {"ordered comparisons ignore trailing blanks",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'AA   '),(4,'AC')",
+     "SELECT Id, IIF(Name < 'AB', 1, 0), IIF(Name <= 'AB', 1, 0), IIF(Name > 'AB', 1, 0) FROM T ORDER BY Id", "",
+     "1|0|1|0;2|0|1|0;3|1|1|0;4|0|0|1"},
+    {"in a list of texts", "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'ABC')",
+     "SELECT Id FROM T WHERE Name IN ('AB', 'X') ORDER BY Id", "", "1;2"},
+    {"in and not in a subquery of padded texts",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'ABC'); INSERT INTO U (Id, Name) VALUES (1,'AB     ')",
+     "SELECT Id, IIF(Name IN (SELECT Name FROM U), 1, 0), IIF(Name NOT IN (SELECT Name FROM U), 1, 0) FROM T "
+     "ORDER BY Id", "", "1|1|0;2|1|0;3|0|1"},
+    {"between ignores trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'ABC')",
+     "SELECT Id FROM T WHERE Name BETWEEN 'AB' AND 'AB' ORDER BY Id", "", "1;2"},
+    {"join on a padded key",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'CD   '); INSERT INTO U (Id, Name) VALUES (10,'AB    '),(20,'CD')",
+     "SELECT t.Id, u.Id FROM T t INNER JOIN U u ON u.Name = t.Name ORDER BY t.Id", "", "1|10;2|20"},
+    // Enough rows for SQLite to consider an automatic index on the padded side.
+    {"join of many padded keys",
+     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+     "INSERT INTO T (Id, Name) SELECT i, 'k' || i || '   ' FROM n; "
+     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+     "INSERT INTO U (Id, Name) SELECT i, 'k' || i FROM n",
+     "SELECT COUNT(*) FROM U u INNER JOIN T t ON t.Name = u.Name", "", "50"},
+    {"like matches the value without trailing blanks",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'ABC')",
+     "SELECT Id, IIF(Name LIKE 'AB', 1, 0), IIF(Name LIKE '%B', 1, 0), IIF(Name NOT LIKE 'A_', 1, 0) FROM T ORDER BY Id",
+     "", "1|1|1|0;2|1|1|0;3|0|0|1"},
+    {"like with a padded pattern from a column",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'XAB'); INSERT INTO U (Id, Name) VALUES (1,'A%   ')",
+     "SELECT t.Id FROM T t CROSS JOIN U u WHERE t.Name LIKE u.Name ORDER BY t.Id", "", "1;2"},
+    {"group by puts padded and unpadded together",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'CD')",
+     "SELECT COUNT(*) FROM T GROUP BY Name ORDER BY COUNT(*)", "", "1;2"},
+    {"distinct sees one value", "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'CD')",
+     "SELECT COUNT(*), (SELECT COUNT(DISTINCT Name) FROM T) FROM (SELECT DISTINCT Name FROM T) q", "", "2|2"},
+    {"union sees one value", "INSERT INTO T (Id, Name) VALUES (1,'AB   '); INSERT INTO U (Id, Name) VALUES (1,'AB')",
+     "SELECT COUNT(*) FROM (SELECT Name FROM T UNION SELECT Name FROM U) q", "", "1"},
+    // Byte order puts 'A' < 'A<tab>' < 'A  '; without trailing blanks 'A  ' is 'A'.
+    {"order by sorts the value without trailing blanks",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "SELECT Id FROM T ORDER BY Name, Id", "", "1;3;2"},
+    {"order by a column position sorts likewise",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "SELECT Id, Name FROM T ORDER BY 2, 1", "", "1|A  ;3|A;2|A\t"},
+    {"min and max compare without trailing blanks",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "SELECT Id, IIF(Name = (SELECT MAX(Name) FROM T), 1, 0), IIF(Name = (SELECT MIN(Name) FROM T), 1, 0) FROM T "
+     "ORDER BY Id", "", "1|0|1;2|1|0;3|0|1"},
+    {"case operand compares without trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB   '),(2,'ABC')",
+     "SELECT Id, CASE Name WHEN 'AB' THEN 'yes' ELSE 'no' END FROM T ORDER BY Id", "", "1|yes;2|no"},
+    {"string functions see the value without trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB   ')",
+     "SELECT LEN(Name), RIGHT(Name, 1), LEFT(Name, 3), SUBSTRING(Name, 2, 5) FROM T", "", "2|B|AB|B"},
+    {"concatenation joins values without trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB   ')",
+     "SELECT Name + 'c', Name || 'd', CONCAT(Name, 'e'), Name + ' ' + Name FROM T", "", "ABc|ABd|ABe|AB AB"},
+    {"leading blanks count", "INSERT INTO T (Id, Name) VALUES (1,' AB'),(2,'AB')",
+     "SELECT Id, LEN(Name) FROM T WHERE Name <> 'AB'", "", "1|3"},
+    {"a variable read from a padded column", "INSERT INTO U (Id, Name) VALUES (1,'AB    ')",
+     "DECLARE V CHAR(20); V = (SELECT Name FROM U WHERE Id = 1); SELECT V + 'x', IIF(V = 'AB', 1, 0)", "", "ABx|1"},
+    {"an update never rewrites a value only to trim it",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB   '),(2,'CD   ')", "UPDATE T SET Name = 'AB'",
+     "SELECT Id, '[' || Name || ']' FROM T ORDER BY Id", "1|[AB   ];2|[AB]"},
+    {"a copied padded value is stored without trailing blanks", "INSERT INTO U (Id, Name) VALUES (1,'AB   ')",
+     "INSERT INTO T (Id, Name) SELECT Id, Name FROM U", "SELECT '[' || Name || ']' FROM T", "[AB]"},
+    {"update from a join on a padded key",
+     "INSERT INTO T (Id, Name, F) VALUES (1,'AB',0),(2,'CD',0); INSERT INTO U (Id, Val, Name) VALUES (5,8,'AB   ')",
+     "UPDATE t SET F = u.Val FROM T t INNER JOIN U u ON u.Name = t.Name", "SELECT Id, F FROM T ORDER BY Id",
+     "1|8.0;2|0.0"},
+    {"temporary table keyed by padded texts",
+     "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'CD'); "
+     "INSERT INTO U (Id, Name) VALUES (1,'AB     '),(2,'CD  ')",
+     "SELECT Name, COUNT(*) AS N INTO #G FROM T GROUP BY Name; "
+     "UPDATE U SET Val = (SELECT g.N FROM #G g WHERE g.Name = U.Name)",
+     "SELECT Id, Val FROM U ORDER BY Id", "1|2.0;2|1.0"},
+};
+
+// The schema a site may have (text columns without a collation) and the one
+// quorvane-db makes (COLLATE RTRIM): every case must give the same result on both.
+enum class TextColumns { AsDeclared, Collated };
+
+std::string SchemaFor(TextColumns columns) {
+  std::string schema = kSchema;
+  if (columns == TextColumns::AsDeclared) return schema;
+  for (std::size_t at = schema.find("CHAR(20)"); at != std::string::npos; at = schema.find("CHAR(20)", at + 1))
+    schema.insert(at + 8, " COLLATE RTRIM");
+  return schema;
+}
+
+class Conformance : public ::testing::TestWithParam<std::tuple<Case, TextColumns>> {};
 
 TEST_P(Conformance, Runs) {
-  const Case& c = GetParam();
-  EngineDb db(kSchema);
+  const Case& c = std::get<0>(GetParam());
+  EngineDb db(SchemaFor(std::get<1>(GetParam())));
   if (*c.setup) db.Fx().Exec(c.setup);
   const std::string expected = c.expected;
   if (expected.rfind("ERROR:", 0) == 0) {
@@ -250,13 +348,21 @@ TEST_P(Conformance, Runs) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, TextColumns>>& info) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
+  for (const char* p = std::get<0>(info.param).name; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name + (std::get<1>(info.param) == TextColumns::Collated ? "_collated" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialect, Conformance, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Dialect, Conformance,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(PaddedText, Conformance,
+                         ::testing::Combine(::testing::ValuesIn(kPaddedCases),
+                                            ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
+                         CaseName);
 
 }  // namespace
 }  // namespace quorvane::testing
