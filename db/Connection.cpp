@@ -35,6 +35,9 @@ struct Connection::Impl {
   std::unique_ptr<sql::ScriptEngine> engine;
   std::chrono::milliseconds interval = kDefaultCommitInterval;
   std::chrono::steady_clock::time_point workStarted{};
+  bool groupOpen = false;   // BeginWork opened a group that is not committed yet
+  bool workUndone = false;  // a group was rolled back by the database or not committed
+  std::function<void()> onCommit;
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
@@ -112,6 +115,7 @@ void Connection::Connect() {
         BeginWork();
       },
       [this] { MaybeCommit(); });
+  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   sqlite3_update_hook(
       db->Handle(),
       [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -119,6 +123,7 @@ void Connection::Connect() {
       },
       impl_.get());
   impl_->db = std::move(db);
+  impl_->workUndone = false;
 }
 
 void Connection::Disconnect() {
@@ -139,6 +144,7 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
+  impl_->groupOpen = false;
   impl_->dataVersionStatement.reset();
   impl_->dataVersion = -1;
   impl_->engine.reset();
@@ -165,10 +171,18 @@ sql::ScriptEngine& Connection::Engine() {
 }
 
 void Connection::BeginWork() {
-  if (!impl_->db || !impl_->db->AutoCommit()) return;
+  if (!impl_->db) return;
+  // A group the layer opened but SQLite has left: starting a new one would let the
+  // work of the lost group pass for stored.
+  if (impl_->groupOpen) {
+    CheckWorkIntact();
+    return;
+  }
+  if (!impl_->db->AutoCommit()) return;
   // IMMEDIATE takes the write lock now, so a group never fails half-way when another
   // program starts writing between our reads and our first write.
   impl_->db->Exec("BEGIN IMMEDIATE");
+  impl_->groupOpen = true;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
   impl_->workStarted = std::chrono::steady_clock::now();
@@ -201,16 +215,63 @@ void Connection::MaybeCommit() {
 }
 
 void Connection::CommitWork() {
+  if (impl_->groupOpen) CheckWorkIntact();
   if (!InWork()) return;
-  impl_->db->Exec("COMMIT");
+  try {
+    impl_->db->Exec("COMMIT");
+  } catch (const DatabaseError& e) {
+    // Whatever SQLite did with the transaction, its work is not stored: end it so no
+    // lock is held, and say so.
+    if (!impl_->db->AutoCommit()) {
+      try {
+        impl_->db->Exec("ROLLBACK");
+      } catch (const DatabaseError&) {
+      }
+    }
+    GroupUndone(std::string("the commit failed: ") + e.what());
+  }
+  impl_->groupOpen = false;
+  if (impl_->onCommit) impl_->onCommit();
 }
 
-void Connection::CommitBeforeError() noexcept {
+void Connection::CommitBeforeError() {
+  const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
-  } catch (...) {
+  } catch (const DatabaseError& undone) {
+    std::string message = undone.what();
+    int code = undone.Code();
+    std::string statement;
+    int number = 0;
+    try {
+      if (inFlight) std::rethrow_exception(inFlight);
+    } catch (const DatabaseError& e) {
+      message = std::string(e.what()) + "; " + message;
+      code = e.Code() ? e.Code() : code;
+      statement = e.Statement();
+      number = e.StatementNumber();
+    } catch (const std::exception& e) {
+      message = std::string(e.what()) + "; " + message;
+    } catch (...) {
+    }
+    throw DatabaseError(message, code, statement, number).SetFatal();
   }
 }
+
+void Connection::CheckWorkIntact() {
+  if (impl_->groupOpen && impl_->db && impl_->db->AutoCommit())
+    GroupUndone("the database rolled back the grouped transaction by itself");
+}
+
+void Connection::GroupUndone(const std::string& why) {
+  impl_->groupOpen = false;
+  impl_->workUndone = true;
+  throw DatabaseError(why + "; the work since the last commit is undone").SetFatal();
+}
+
+bool Connection::WorkUndone() const { return impl_->workUndone; }
+
+void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
 
 bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
 

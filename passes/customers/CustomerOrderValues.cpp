@@ -33,6 +33,9 @@ bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code
     query.Open();
     return true;
   } catch (const db::DatabaseError& e) {
+    // Only a failure of this customer's figure is kept to this customer.
+    if (e.Fatal()) throw;
+    RuzuConnection.CheckWorkIntact();
     env_.report->Fail("customers", "customer " + std::to_string(code) + " (" + column + ")",
                       e.what());
     return false;
@@ -49,6 +52,7 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
 void TFrmQuorvane::StoreCustomerOrderValues() {
   position_.step = "customer order values";
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
+    StopIfRequested();
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);
 

@@ -45,6 +45,7 @@ std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
 }
 
 void TFrmQuorvane::RunNeedScript(const std::string& description) {
+  StopIfRequested();
   position_.record = "raw material " + description;
   QueryNeedOrderP.Close();
   QueryNeedOrderP.SetLine(kNeedScriptRawLine, NeedScriptRawLine(description));
@@ -81,6 +82,7 @@ void TFrmQuorvane::RawIntNew() {
   db::Field& minStock = TblRaw.FieldByName("MinStock");
   db::Field& toPurchase = TblRaw.FieldByName("ToPurchase");
   for (TblRaw.First(); !TblRaw.Eof(); TblRaw.Next()) {
+    StopIfRequested();
     position_.record = "raw material " + desc.AsString();
     bar.StepBy(1);
     ProcessMessages();
