@@ -246,12 +246,11 @@ void Connection::CommitBeforeError() {
     try {
       if (inFlight) std::rethrow_exception(inFlight);
     } catch (const DatabaseError& e) {
-      message = std::string(e.what()) + "; " + message;
-      code = e.Code() ? e.Code() : code;
+      message += std::string(" (after the error: ") + e.what() + ")";
       statement = e.Statement();
       number = e.StatementNumber();
     } catch (const std::exception& e) {
-      message = std::string(e.what()) + "; " + message;
+      message += std::string(" (after the error: ") + e.what() + ")";
     } catch (...) {
     }
     throw DatabaseError(message, code, statement, number).SetFatal();

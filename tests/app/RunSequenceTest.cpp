@@ -113,6 +113,33 @@ TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
   EXPECT_EQ(run.view.lastOrderShow, std::make_pair(2, 2));
 }
 
+// The database undoes the group when order 3 is saved (a trigger of another program
+// rolls the transaction back, as SQLite does itself on a full disk): the guard must not
+// take that for one failed order and go on, or orders 1 and 2 would pass for stored.
+TEST(RunSequence, WorkTheDatabaseUndidStopsTheRunAndIsNotCountedAsDone) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+  db.Insert("Customer", {{"Code", 1}});
+  for (int order : {1, 2, 3, 4}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+  db.Exec(R"(CREATE TRIGGER "undo" BEFORE UPDATE OF "Totproduct" ON "Order" WHEN NEW."Order" = 3
+             BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END;)");
+  RunSetup run(db);
+  TFrmQuorvane frm(run.env);
+  try {
+    frm.FormActivate();
+    FAIL() << "the run went on";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_TRUE(e.Fatal()) << e.what();
+  }
+  EXPECT_EQ(frm.Position().record, "order 3");
+  EXPECT_TRUE(run.report.Failures().empty());
+  EXPECT_TRUE(frm.RuzuConnection.WorkUndone());
+  EXPECT_EQ(frm.StoredUpTo(), nullptr);  // nothing was committed before
+  frm.CountOnlyStoredWork();
+  EXPECT_EQ(run.report.Passes()[0].done, 0);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM \"Order\" WHERE \"Totproduct\" = 55").Integer(), 4);
+}
+
 TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
   Fixture db;
   RunSetup run(db);

@@ -177,5 +177,40 @@ TEST(StoppedRun, ReportsWhereItStoppedAndKeepsEarlierWork) {
   EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
 }
 
+
+// The file cannot grow (a full disk, here a file-size limit the kernel enforces): the
+// commit fails and SQLite drops the group. The run must stop, say that the work since
+// its last commit was undone, and count none of it as done.
+TEST(StoppedRun, AFullDiskUndoesTheGroupAndTheReportSaysSo) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "full.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "200", "--seed", "5"}, dir.Path()).code,
+            0);
+  const char* figures = R"(SELECT "Order", "Totproduct", "Shipped", "Billed", "Instock" FROM "Order" ORDER BY rowid)";
+  std::string before;
+  {
+    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+    before = Dump(db, figures);
+  }
+  // Writes past 256 KiB of any file fail with EFBIG instead of killing the process.
+  const ProcessResult r = RunProgram({"sh", "-c", "trap '' XFSZ; ulimit -f 256; exec \"$0\" \"$@\"", kQuorvane,
+                                      "--database", database, "--today", "2024-03-14", "--report",
+                                      (dir.Path() / "r.json").string()},
+                                     dir.Path());
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("the database undid the work after the last commit"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("is not counted as done"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("nothing was rolled back"), std::string::npos) << r.err;
+  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+  EXPECT_EQ(report["error"]["workUndone"], true);
+  db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+  if (!report["error"].contains("storedUpTo")) {
+    // Nothing was committed: nothing of the run is in the file, and nothing counts as done.
+    EXPECT_TRUE(Dump(db, figures) == before);
+    for (const auto& pass : report["passes"]) EXPECT_EQ(pass["done"], 0) << pass.dump();
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
