@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/Datasets.h"
+#include "app/Preflight.h"
 #include "db/DatabaseError.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
@@ -173,6 +174,11 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   closed_ = false;
   committed_ = false;
   passesAtCommit_.clear();
+
+  // Nothing is written, not even the switch to write-ahead logging, before the
+  // database is known to have all the run needs.
+  position_ = RunPosition{"", "check the database", ""};
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath);
 
   position_ = RunPosition{"", "connect", ""};
   RuzuConnection.SetDatabasePath(env_.databasePath);

@@ -24,7 +24,7 @@
 #include "db/sqlite/SqliteDatabase.h"
 #include "tools/NewDatabase.h"
 #include "tools/SampleData.h"
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
 #include "tools/SqlConsole.h"
 #endif
@@ -68,7 +68,7 @@ int Create(const std::string& uriText) {
 int Check(const std::string& uriText) {
   const std::string path = ExistingDatabase(uriText);
   quorvane::db::SqliteDatabase database(path, quorvane::db::SqliteDatabase::Mode::ReadOnly);
-  const auto problems = quorvane::tools::CheckAgainstSchema(database);
+  const auto problems = quorvane::db::CheckAgainstSchema(database);
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";
     return kExitOk;

@@ -157,16 +157,57 @@ TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
 
 TEST(RunSequence, AnErrorOutsideTheGuardStopsTheRunWithTheConnectionOpen) {
   Fixture db;
-  db.Exec("DROP TABLE \"OrdLam\"");
-  db.Insert("Order", {{"Order", 1}, {"Totproduct", 7.0}});
+  // Another program's rule that the customer pass's first statement breaks.
+  db.Exec(R"(CREATE TRIGGER "refuse" BEFORE UPDATE ON "Customer"
+             BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END;)");
+  db.Insert("Customer", {{"Code", 1}});
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Totproduct", 7.0}});
   RunSetup run(db);
   TFrmQuorvane frm(run.env);
   EXPECT_THROW(frm.FormActivate(), db::DatabaseError);
   EXPECT_FALSE(frm.Closed());
   EXPECT_TRUE(frm.RuzuConnection.IsConnected());
-  EXPECT_EQ(frm.Position().step, "open TblOrdLam");
-  EXPECT_TRUE(run.view.passes.empty());
-  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 7.0);  // no order worked
+  EXPECT_EQ(frm.Position().pass, "customers");
+  EXPECT_EQ(frm.Position().step, "reset statement");
+  EXPECT_EQ(run.view.passes, (std::vector<std::string>{"orders", "customers"}));
+  frm.RuzuConnection.Disconnect();
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 0.0);  // the order pass's work stays
+}
+
+// A database without a table or column the run needs (a script's included) is refused
+// before anything is written: every problem is named, and the file keeps its format.
+TEST(RunSequence, AnIncompleteDatabaseIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* damage;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {R"(DROP TABLE "OrSched")", {"missing table OrSched"}},
+      {R"(DROP TABLE "FilmCost"; DROP TABLE "Plant")", {"missing table FilmCost", "missing table Plant"}},
+      {R"(ALTER TABLE "OrSched" DROP COLUMN "Shipped")", {"missing column OrSched.Shipped"}},
+      {R"(DROP TABLE "Cash"; DROP TABLE "OrderTrans")", {"missing table Cash", "missing table OrderTrans"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    Fixture db;
+    db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+    db.Insert("Customer", {{"Code", 1}});
+    db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Totproduct", 7.0}});
+    db.Exec(c.damage);
+    const auto before = db.Rows("PRAGMA journal_mode");
+    RunSetup run(db);
+    TFrmQuorvane frm(run.env);
+    try {
+      frm.FormActivate();
+      ADD_FAILURE() << "the run went on";
+    } catch (const db::DatabaseError& e) {
+      for (const std::string& problem : c.named) EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(frm.RuzuConnection.IsConnected());
+    EXPECT_TRUE(run.view.passes.empty());
+    EXPECT_EQ(db.Rows("PRAGMA journal_mode"), before);  // not switched to write-ahead logging
+    EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 7.0);
+  }
 }
 
 TEST(RunSequence, AnActivationDuringTheRunIsIgnored) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "db/sqlite/SqliteDatabase.h"
 #include "tests/e2e/Process.h"
 
@@ -147,36 +149,44 @@ TEST_F(RunOnSample, OrderFiguresHangTogether) {
             "");
 }
 
-TEST(StoppedRun, ReportsWhereItStoppedAndKeepsEarlierWork) {
+// A database that lacks a table a pass needs, or an empty file, is refused before
+// anything is written: the file stays byte for byte as it was.
+TEST(StoppedRun, AnIncompleteDatabaseIsRefusedAndLeftAsItWas) {
   ScratchDir dir;
-  const std::string database = (dir.Path() / "broken.db").string();
-  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", database}, dir.Path()).code, 0);
+  const std::string incomplete = (dir.Path() / "incomplete.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", incomplete}, dir.Path()).code, 0);
   {
-    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadWrite);
+    db::SqliteDatabase db(incomplete, db::SqliteDatabase::Mode::ReadWrite);
     db.Exec(R"(INSERT INTO "System" ("Serial") VALUES ('ORDINARY');
                INSERT INTO "Customer" ("Code") VALUES (1);
                INSERT INTO "Order" ("Order", "Code", "Totproduct", "Quantity") VALUES (5, 1, 55, 10);
                INSERT INTO "Raw" ("Desc", "Inactive") VALUES ('FILM', 0);
                DROP TABLE "RawPlant";)");
   }
-  const ProcessResult r = RunProgram({kQuorvane, "--database", database, "--today", "2024-03-14", "--report",
-                                      (dir.Path() / "r.json").string()}, dir.Path());
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("pass:      raw materials"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("RawPlant"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("stays stored"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("Result: stopped on an error"), std::string::npos) << r.out;
-  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
-  EXPECT_EQ(report["exitCode"], 1);
-  EXPECT_EQ(report["error"]["pass"], "raw materials");
-
-  // The order pass ran before the error: its figures are in the file.
-  db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
-  EXPECT_EQ(Dump(db, R"(SELECT "Totproduct" FROM "Order")"), "0.0|\n");
-  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+  const std::string empty = (dir.Path() / "empty.db").string();
+  std::ofstream(empty).close();
+  struct Case {
+    std::string database;
+    const char* named;
+  };
+  for (const Case& c : {Case{incomplete, "missing table RawPlant"}, Case{empty, "missing table Order"}}) {
+    SCOPED_TRACE(c.database);
+    const std::string before = ReadFile(c.database);
+    const ProcessResult r = RunProgram({kQuorvane, "--database", c.database, "--today", "2024-03-14", "--report",
+                                        (dir.Path() / "r.json").string()}, dir.Path());
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("written nothing"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Result: stopped on an error (see the error report); nothing was written"), std::string::npos)
+        << r.out;
+    const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+    EXPECT_EQ(report["exitCode"], 1);
+    EXPECT_EQ(report["error"]["nothingWritten"], true);
+    EXPECT_TRUE(ReadFile(c.database) == before);
+    EXPECT_FALSE(fs::exists(c.database + "-wal"));
+  }
 }
-
 
 // The file cannot grow (a full disk, here a file-size limit the kernel enforces): the
 // commit fails and SQLite drops the group. The run must stop, say that the work since
