@@ -239,8 +239,8 @@ void TFrmQuorvane::WalkOrders() {
 
   TblOrder.First();
   while (!TblOrder.Eof()) {
-    StopIfRequested();
     position_.record = "order " + TblOrder.FieldByName("Order").AsString();
+    StopIfRequested();
     if (OrderSelected()) {
       // The guard: whatever goes wrong with one order ends the work on that order
       // only. What was set before the error stays in the row and is saved by the

@@ -52,9 +52,9 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
 void TFrmQuorvane::StoreCustomerOrderValues() {
   position_.step = "customer order values";
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
-    StopIfRequested();
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);
+    StopIfRequested();
 
     // The identifier is read again for every customer.
     const std::string id = InstallationId();

@@ -45,8 +45,8 @@ std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
 }
 
 void TFrmQuorvane::RunNeedScript(const std::string& description) {
-  StopIfRequested();
   position_.record = "raw material " + description;
+  StopIfRequested();
   QueryNeedOrderP.Close();
   QueryNeedOrderP.SetLine(kNeedScriptRawLine, NeedScriptRawLine(description));
   RunRawScript(QueryNeedOrderP);
@@ -82,8 +82,8 @@ void TFrmQuorvane::RawIntNew() {
   db::Field& minStock = TblRaw.FieldByName("MinStock");
   db::Field& toPurchase = TblRaw.FieldByName("ToPurchase");
   for (TblRaw.First(); !TblRaw.Eof(); TblRaw.Next()) {
-    StopIfRequested();
     position_.record = "raw material " + desc.AsString();
+    StopIfRequested();
     bar.StepBy(1);
     ProcessMessages();
     TblRaw.Edit();

@@ -140,6 +140,36 @@ TEST(RunSequence, WorkTheDatabaseUndidStopsTheRunAndIsNotCountedAsDone) {
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM \"Order\" WHERE \"Totproduct\" = 55").Integer(), 4);
 }
 
+// A stop request (a signal, the window closed) ends the run before the next record;
+// the orders done before it are stored, the others are left as they were.
+TEST(RunSequence, AStopRequestEndsTheRunBeforeTheNextRecord) {
+  for (StopCause cause : {StopCause::kInterrupted, StopCause::kClosedByUser}) {
+    Fixture db;
+    db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+    db.Insert("Customer", {{"Code", 1}});
+    for (int order : {1, 2, 3, 4}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+    RunSetup run(db);
+    StopRequest stop;
+    run.env.stop = &stop;
+    run.view.onShow = [&] {
+      if (run.view.lastOrderShow.first == 2) stop.Request(cause);
+    };
+    TFrmQuorvane frm(run.env);
+    try {
+      frm.FormActivate();
+      ADD_FAILURE() << "the run went on";
+    } catch (const RunStopRequested& e) {
+      EXPECT_EQ(e.Cause(), cause);
+    }
+    EXPECT_EQ(frm.Position().record, "order 3");
+    EXPECT_EQ(run.report.Passes().size(), 1u);
+    EXPECT_EQ(run.report.Passes()[0].done, 2);
+    frm.RuzuConnection.Disconnect();  // what main does with the pending group: store it
+    EXPECT_EQ(db.Scalar("SELECT group_concat(\"Totproduct\") FROM \"Order\" ORDER BY \"Order\"").Text(),
+              "0.0,0.0,55.0,55.0");
+  }
+}
+
 TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
   Fixture db;
   RunSetup run(db);

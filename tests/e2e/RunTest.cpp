@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "db/sqlite/SqliteDatabase.h"
@@ -220,6 +225,56 @@ TEST(StoppedRun, AFullDiskUndoesTheGroupAndTheReportSaysSo) {
     EXPECT_TRUE(Dump(db, figures) == before);
     for (const auto& pass : report["passes"]) EXPECT_EQ(pass["done"], 0) << pass.dump();
   }
+}
+
+
+// SIGTERM while the order pass runs: the run stops at the next record, stores what it
+// did, prints its summary with "interrupted" and exits 128 + 15.
+TEST(StoppedRun, ASignalEndsTheRunAtTheNextRecordWithItsSummary) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "signal.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "1500", "--seed", "3"}, dir.Path()).code,
+            0);
+  const std::string out = (dir.Path() / "out.txt").string();
+  const std::string reportPath = (dir.Path() / "r.json").string();
+  int errPipe[2];
+  ASSERT_EQ(pipe(errPipe), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(outFd, STDOUT_FILENO);
+    close(errPipe[0]);
+    execl(kQuorvane.c_str(), kQuorvane.c_str(), "--database", database.c_str(), "--today", "2025-09-06", "--ui",
+          "plain", "--report", reportPath.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errPipe[1]);
+  std::string err;
+  char buffer[256];
+  bool signalled = false;
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+    err.append(buffer, static_cast<size_t>(n));
+    if (!signalled && err.find("quorvane: orders pass") != std::string::npos) {
+      kill(child, SIGTERM);
+      signalled = true;
+    }
+  }
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(signalled) << err;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
+  const std::string summary = ReadFile(out);
+  EXPECT_NE(summary.find("Result: interrupted before "), std::string::npos) << summary;
+  EXPECT_EQ(err.find("stopped on an error"), std::string::npos) << err;
+  const auto report = nlohmann::json::parse(ReadFile(reportPath));
+  EXPECT_EQ(report["status"], "interrupted");
+  EXPECT_EQ(report["exitCode"], 128 + SIGTERM);
+  db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
 }
 
 }  // namespace
