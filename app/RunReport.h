@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class RunReport {
   bool HasFailures() const { return !failures_.empty(); }
 
   std::int64_t tryFailures = 0;  // statements that failed inside TRY blocks
+  // What the marker of an earlier run that did not complete said ("started ..."):
+  // this run started from the partial state that run left. Empty when it completed.
+  std::optional<std::string> previousRunIncomplete;
 
  private:
   std::vector<PassStats> passes_;

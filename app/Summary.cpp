@@ -32,6 +32,10 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
   std::string out;
   out += fmt::format("Database: {}\n", info.database);
   out += fmt::format("Today:    {}\n", info.today);
+  if (report.previousRunIncomplete)
+    out += fmt::format("Note: the previous run on this database did not complete ({}); this run started from "
+                       "the partial state it left\n",
+                       *report.previousRunIncomplete);
   out += fmt::format("{:<15} {:>10} {:>10} {:>8} {:>10}\n", "Pass", "done", "skipped", "failed", "time");
   for (const PassStats& p : report.Passes())
     out += fmt::format("{:<15} {:>10} {:>10} {:>8} {:>9.2f}s\n", p.name, p.done, p.skipped, p.failed, p.seconds);
@@ -117,6 +121,8 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   for (const RecordFailure& f : report.Failures())
     j["failures"].push_back({{"pass", f.pass}, {"record", f.record}, {"reason", f.reason}});
   j["tryFailures"] = report.tryFailures;
+  j["previousRunIncomplete"] = report.previousRunIncomplete.has_value();
+  if (report.previousRunIncomplete) j["previousRun"] = *report.previousRunIncomplete;
   if (stop) {
     j["error"] = {{"message", stop->message},
                   {"pass", stop->position.pass},

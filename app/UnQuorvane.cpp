@@ -7,6 +7,7 @@
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
+#include "app/RunMarker.h"
 #include "db/DatabaseError.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
@@ -183,6 +184,8 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   position_ = RunPosition{"", "connect", ""};
   RuzuConnection.SetDatabasePath(env_.databasePath);
   RuzuConnection.Connect();
+  RunMarker marker(env_.databasePath);
+  env_.report->previousRunIncomplete = marker.Begin();
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
                        &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
@@ -220,6 +223,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
+  marker.Completed();
   ProcessMessages();
   position_ = RunPosition{};
   closed_ = true;

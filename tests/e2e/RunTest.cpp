@@ -6,11 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "db/sqlite/SqliteDatabase.h"
@@ -235,46 +230,58 @@ TEST(StoppedRun, ASignalEndsTheRunAtTheNextRecordWithItsSummary) {
   const std::string database = (dir.Path() / "signal.db").string();
   ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "1500", "--seed", "3"}, dir.Path()).code,
             0);
-  const std::string out = (dir.Path() / "out.txt").string();
   const std::string reportPath = (dir.Path() / "r.json").string();
-  int errPipe[2];
-  ASSERT_EQ(pipe(errPipe), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(errPipe[1], STDERR_FILENO);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(outFd, STDOUT_FILENO);
-    close(errPipe[0]);
-    execl(kQuorvane.c_str(), kQuorvane.c_str(), "--database", database.c_str(), "--today", "2025-09-06", "--ui",
-          "plain", "--report", reportPath.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(errPipe[1]);
-  std::string err;
-  char buffer[256];
-  bool signalled = false;
-  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
-    err.append(buffer, static_cast<size_t>(n));
-    if (!signalled && err.find("quorvane: orders pass") != std::string::npos) {
-      kill(child, SIGTERM);
-      signalled = true;
-    }
-  }
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(signalled) << err;
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
-  const std::string summary = ReadFile(out);
-  EXPECT_NE(summary.find("Result: interrupted before "), std::string::npos) << summary;
-  EXPECT_EQ(err.find("stopped on an error"), std::string::npos) << err;
+  const SignalledResult r = RunAndSignal({kQuorvane, "--database", database, "--today", "2025-09-06", "--ui", "plain",
+                                          "--report", reportPath},
+                                         dir.Path(), "quorvane: orders pass", SIGTERM);
+  ASSERT_TRUE(r.signalled) << r.result.err;
+  EXPECT_EQ(r.result.code, 128 + SIGTERM) << r.result.err;
+  EXPECT_NE(r.result.out.find("Result: interrupted before "), std::string::npos) << r.result.out;
+  EXPECT_EQ(r.result.err.find("stopped on an error"), std::string::npos) << r.result.err;
   const auto report = nlohmann::json::parse(ReadFile(reportPath));
   EXPECT_EQ(report["status"], "interrupted");
   EXPECT_EQ(report["exitCode"], 128 + SIGTERM);
   db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
   EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+}
+
+// A run reads figures the run before it stored, so one run is not a fixed point; but
+// a run cut short and then two runs give what two whole runs give, and the run after
+// the cut says that it starts from a partial state.
+TEST(StoppedRun, ACutRunThenTwoRunsGiveWhatTwoWholeRunsGive) {
+  ScratchDir dir;
+  const std::string whole = (dir.Path() / "whole.db").string();
+  const std::string cut = (dir.Path() / "cut.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + whole, "--orders", "1500", "--seed", "4"}, dir.Path()).code, 0);
+  fs::copy_file(whole, cut);
+  const std::vector<std::string> run = {kQuorvane, "--today", "2025-09-06", "--ui", "plain", "--database"};
+  auto with = [&](const std::string& database) {
+    std::vector<std::string> args = run;
+    args.push_back(database);
+    return args;
+  };
+  for (int i = 0; i < 2; ++i) ASSERT_LE(RunProgram(with(whole), dir.Path()).code, 3);
+
+  // Interrupted during the order walk: the orders worked so far are stored, the rest
+  // not, the state a kill right after a commit leaves.
+  const SignalledResult first = RunAndSignal(with(cut), dir.Path(), "quorvane: orders pass", SIGTERM);
+  ASSERT_TRUE(first.signalled);
+  ASSERT_EQ(first.result.code, 128 + SIGTERM) << first.result.err;
+  const ProcessResult second = RunProgram(with(cut), dir.Path());
+  ASSERT_LE(second.code, 3) << second.err;
+  EXPECT_NE(second.out.find("the previous run on this database did not complete"), std::string::npos) << second.out;
+  const ProcessResult third = RunProgram(with(cut), dir.Path());
+  ASSERT_LE(third.code, 3) << third.err;
+  EXPECT_EQ(third.out.find("did not complete"), std::string::npos) << third.out;
+
+  db::SqliteDatabase a(whole, db::SqliteDatabase::Mode::ReadOnly);
+  db::SqliteDatabase b(cut, db::SqliteDatabase::Mode::ReadOnly);
+  for (const char* table : {"Order", "Customer", "Raw", "OrSched", "PoTran", "PoHead", "RawPlant", "OrderExt",
+                            "OrderRolls", "Btran"}) {
+    SCOPED_TRACE(table);
+    const std::string sql = std::string("SELECT * FROM \"") + table + "\" ORDER BY rowid";
+    EXPECT_TRUE(Dump(a, sql) == Dump(b, sql));
+  }
 }
 
 }  // namespace
