@@ -26,7 +26,7 @@ StoppedRun DescribeStop(std::exception_ptr error, const RunPosition& position) {
   return stop;
 }
 
-int CompletedExitCode(const RunReport& report) { return report.HasFailures() ? kExitSomeFailed : kExitCompleted; }
+int CompletedExitCode(const RunReport& report) { return report.HasProblems() ? kExitSomeFailed : kExitCompleted; }
 
 std::string FormatSummary(const RunInfo& info, const RunReport& report, const std::optional<StoppedRun>& stop) {
   std::string out;
@@ -44,6 +44,16 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
     for (const RecordFailure& f : report.Failures())
       out += fmt::format("  {}: {}: {}\n", f.pass, f.record, f.reason);
   }
+  if (report.invalidValues.count > 0) {
+    const auto& invalid = report.invalidValues;
+    out += fmt::format("Values not of their column's kind ({}; the scripts read them as something else, and a "
+                       "record that reads one fails):\n",
+                       invalid.count);
+    for (const db::InvalidValue& v : invalid.listed)
+      out += fmt::format("  {} row {}: {} = {}\n", v.table, v.row, v.column, v.value);
+    if (invalid.count > static_cast<std::int64_t>(invalid.listed.size()))
+      out += fmt::format("  ... and {} more\n", invalid.count - static_cast<std::int64_t>(invalid.listed.size()));
+  }
   if (stop && stop->requested != StopCause::kNone)
     out += fmt::format("Result: {}{}; the work done before it is stored, the rest was not done\n",
                        stop->requested == StopCause::kClosedByUser ? "stopped by the user" : "interrupted",
@@ -57,6 +67,8 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
     out += "Result: stopped on an error (see the error report); the work done before it is stored\n";
   else if (report.HasFailures())
     out += "Result: completed; some records could not be processed\n";
+  else if (report.HasProblems())
+    out += "Result: completed; some values could not be read as their column's kind\n";
   else
     out += "Result: completed\n";
   return out;
@@ -108,7 +120,7 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   j["today"] = info.today;
   j["exitCode"] = exitCode;
   if (!stop)
-    j["status"] = report.HasFailures() ? "completed with failures" : "completed";
+    j["status"] = report.HasProblems() ? "completed with failures" : "completed";
   else if (stop->requested == StopCause::kNone)
     j["status"] = "stopped";
   else
@@ -121,6 +133,10 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   for (const RecordFailure& f : report.Failures())
     j["failures"].push_back({{"pass", f.pass}, {"record", f.record}, {"reason", f.reason}});
   j["tryFailures"] = report.tryFailures;
+  j["invalidValues"] = nlohmann::json::array();
+  for (const db::InvalidValue& v : report.invalidValues.listed)
+    j["invalidValues"].push_back({{"table", v.table}, {"row", v.row}, {"column", v.column}, {"value", v.value}});
+  j["invalidValueCount"] = report.invalidValues.count;
   j["previousRunIncomplete"] = report.previousRunIncomplete.has_value();
   if (report.previousRunIncomplete) j["previousRun"] = *report.previousRunIncomplete;
   if (stop) {

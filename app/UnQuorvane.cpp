@@ -179,7 +179,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
   position_ = RunPosition{"", "check the database", ""};
-  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath);
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath, *env_.report);
 
   position_ = RunPosition{"", "connect", ""};
   RuzuConnection.SetDatabasePath(env_.databasePath);

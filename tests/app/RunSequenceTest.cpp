@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Summary.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
@@ -168,6 +169,29 @@ TEST(RunSequence, AStopRequestEndsTheRunBeforeTheNextRecord) {
     EXPECT_EQ(db.Scalar("SELECT group_concat(\"Totproduct\") FROM \"Order\" ORDER BY \"Order\"").Text(),
               "0.0,0.0,55.0,55.0");
   }
+}
+
+// An empty date (no date at all to the scripts, day 0 to a careless reader) is listed
+// with where it is, and the order whose figure would be computed from it fails
+// instead of storing that figure.
+TEST(RunSequence, AValueNotOfItsKindIsListedAndTheRecordReadingItFails) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}, {"Stockstart", "2024-01-01"}});
+  db.Insert("Customer", {{"Code", 1}});
+  for (int order : {1, 2}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+  db.Insert("OrdFinish", {{"Order", 1}, {"Date", ""}, {"Total", 500.0}});
+  db.Insert("OrdFinish", {{"Order", 2}, {"Date", "2024-02-01"}, {"Total", 500.0}});
+  RunSetup run(db);
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+  ASSERT_EQ(run.report.invalidValues.count, 1);
+  const db::InvalidValue& v = run.report.invalidValues.listed.at(0);
+  EXPECT_EQ(v.table + " " + std::to_string(v.row) + " " + v.column + " " + v.value, "OrdFinish 1 Date ''");
+  ASSERT_EQ(run.report.Failures().size(), 1u);
+  EXPECT_EQ(run.report.Failures()[0].record, "order 1");
+  EXPECT_EQ(CompletedExitCode(run.report), kExitSomeFailed);
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 2").Number(), 500.0);
+  EXPECT_NE(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 1").Number(), 500.0);
 }
 
 TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
