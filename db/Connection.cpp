@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +22,14 @@ namespace quorvane::db {
 namespace {
 // A killed run may lose at most this much recomputed work (design: one second).
 constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
+// After a periodic commit the write lock is left free for this part of the commit
+// interval before the next group takes it. Another program waiting for the lock polls
+// for it (SQLite's busy handler retries every 100 ms once it has waited a while); a
+// group taken again at once after each commit would make it miss every chance and
+// fail after its busy timeout. Measured with bench/ qv-writer-probe (5 s busy
+// timeout) during runs on 20,000 orders: without the pause its longest wait was 5.0 s
+// and a write failed; with it the longest wait stays near one interval.
+constexpr int kLockFreeFraction = 10;
 // SQLite page cache per connection, in KiB. Measured on the 200,000-order sample (a
 // first run): 16 MiB missed the cache for most order rows of the raw-material and
 // customer statements; 64 MiB took 1.10 M reads from the file, 128 MiB 0.81 M, 192 MiB
@@ -36,6 +46,9 @@ struct Connection::Impl {
   std::chrono::milliseconds interval = kDefaultCommitInterval;
   std::chrono::steady_clock::time_point workStarted{};
   bool groupOpen = false;   // BeginWork opened a group that is not committed yet
+  // Set by a periodic commit: the next group waits until the lock was free long
+  // enough (see kLockFreeFraction).
+  std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
   // Datasets in registration order; Disconnect closes them in that order.
@@ -179,6 +192,12 @@ void Connection::BeginWork() {
     return;
   }
   if (!impl_->db->AutoCommit()) return;
+  if (impl_->lockFreeSince) {
+    const auto free = impl_->interval / kLockFreeFraction;
+    const auto elapsed = std::chrono::steady_clock::now() - *impl_->lockFreeSince;
+    if (elapsed < free) std::this_thread::sleep_for(free - elapsed);
+    impl_->lockFreeSince.reset();
+  }
   // IMMEDIATE takes the write lock now, so a group never fails half-way when another
   // program starts writing between our reads and our first write.
   impl_->db->Exec("BEGIN IMMEDIATE");
@@ -211,7 +230,9 @@ Connection::ReadStamp Connection::StampFor(const std::string& table) {
 
 void Connection::MaybeCommit() {
   if (!InWork()) return;
-  if (std::chrono::steady_clock::now() - impl_->workStarted >= impl_->interval) CommitWork();
+  if (std::chrono::steady_clock::now() - impl_->workStarted < impl_->interval) return;
+  CommitWork();
+  impl_->lockFreeSince = std::chrono::steady_clock::now();
 }
 
 void Connection::CommitWork() {

@@ -8,7 +8,9 @@
 // far as the run is concerned. Writes may be grouped into one transaction; the group
 // is committed at least once a second (MaybeCommit), before any error leaves the
 // layer (CommitWork), and on Disconnect. A killed process loses at most the last
-// second of recomputed figures, which the next run recomputes.
+// second of recomputed figures, which the next run recomputes. After each periodic
+// commit the write lock stays free for a tenth of the interval before the next group
+// takes it, so that other programs waiting to write get their turn.
 //
 // The file is switched to write-ahead logging with synchronous=NORMAL, which keeps it
 // sound after a kill at any point. A database the process could only read is refused
