@@ -33,7 +33,8 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
       "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
       "(listed in the summary); 1 it stopped on an error (what was stored stays stored);\n"
       "2 usage or configuration error, or the database does not exist; 4 another run holds\n"
-      "this database.");
+      "this database; 128 + N interrupted by signal N (SIGINT, SIGTERM, SIGHUP), what was\n"
+      "done is stored.");
 
   try {
     app.parse(argc, argv);
