@@ -23,7 +23,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
                "quorvane"};
   app.set_version_flag("--version", VersionText());
   app.add_option("--config", options.configPath, "Configuration file (TOML)");
-  app.add_option("--database", options.databaseUri,
+  CLI::Option* databaseOption = app.add_option("--database", options.databaseUri,
                  "Database to use instead of the alias \"Ruzu\" (sqlite:PATH or a file path)");
   CLI::Option* todayOption = app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
   app.add_option("--ui", ui,
@@ -35,7 +35,8 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
       "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
       "(listed in the summary); 1 it stopped on an error (what was stored stays stored);\n"
       "2 usage or configuration error, or the database does not exist; 4 another run holds\n"
-      "this database.");
+      "this database; 128 + N interrupted by signal N (SIGINT, SIGTERM, SIGHUP), what was\n"
+      "done is stored.");
 
   try {
     app.parse(argc, argv);
@@ -47,6 +48,9 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
     return EarlyExit{kExitUsage, {}, "quorvane: " + std::string(e.what()) + "\nRun with --help for more information.\n"};
   }
 
+  // An empty name would fall back to the default database: not what was asked for.
+  if (databaseOption->count() > 0 && options.databaseUri.empty())
+    return EarlyExit{kExitUsage, {}, "quorvane: --database: the database name is empty\n"};
   if (todayOption->count() > 0) {
     // Only the ISO form: "03/04/2024" means different days in different places.
     options.today = db::ParseIsoDate(today);

@@ -36,22 +36,39 @@ std::optional<std::string> GetEnv(const ConfigSearch& search, const char* name) 
 
 int LineOf(const toml::source_region& where) { return static_cast<int>(where.begin.line); }
 
+// Whether a file named by the user is there; a place that cannot be looked into is
+// a configuration error naming why.
+bool NamedFileExists(const std::string& path, const std::string& namedBy) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) throw ConfigError(path + ": cannot look for the configuration file" + namedBy + ": " + ec.message());
+  return exists;
+}
+
+// Whether a file is at a place of the search path; a place that cannot be looked into
+// (an unreadable folder, a loop of links) is passed over like an empty one.
+bool FoundOnSearchPath(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
 }  // namespace
 
 std::optional<fs::path> FindConfigFile(const ConfigSearch& search) {
   // A file the user named must be there; silently running without it would use
   // another database than the one meant.
   if (!search.explicitPath.empty()) {
-    if (!fs::exists(search.explicitPath))
+    if (!NamedFileExists(search.explicitPath, ""))
       throw ConfigError(search.explicitPath + ": configuration file not found");
     return fs::path(search.explicitPath);
   }
   if (auto v = GetEnv(search, "QUORVANE_CONFIG"); v && !v->empty()) {
-    if (!fs::exists(*v)) throw ConfigError(*v + ": configuration file not found (named by QUORVANE_CONFIG)");
+    if (!NamedFileExists(*v, " (named by QUORVANE_CONFIG)"))
+      throw ConfigError(*v + ": configuration file not found (named by QUORVANE_CONFIG)");
     return fs::path(*v);
   }
   const fs::path cwd = search.workingDir.empty() ? fs::current_path() : search.workingDir;
-  if (fs::path local = cwd / "quorvane.toml"; fs::exists(local)) return local;
+  if (fs::path local = cwd / "quorvane.toml"; FoundOnSearchPath(local)) return local;
 
   fs::path userDir;
   if (auto xdg = GetEnv(search, "XDG_CONFIG_HOME"); xdg && !xdg->empty())
@@ -59,15 +76,16 @@ std::optional<fs::path> FindConfigFile(const ConfigSearch& search) {
   else if (auto home = GetEnv(search, "HOME"); home && !home->empty())
     userDir = fs::path(*home) / ".config";
   if (!userDir.empty())
-    if (fs::path user = userDir / "quorvane" / "quorvane.toml"; fs::exists(user)) return user;
+    if (fs::path user = userDir / "quorvane" / "quorvane.toml"; FoundOnSearchPath(user)) return user;
 
-  if (fs::path system = search.systemDir / "quorvane.toml"; fs::exists(system)) return system;
+  if (fs::path system = search.systemDir / "quorvane.toml"; FoundOnSearchPath(system)) return system;
   return std::nullopt;
 }
 
 Config LoadConfig(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in || fs::is_directory(file)) Fail(file, 0, "cannot read the configuration file");
+  std::error_code ec;
+  if (!in || fs::is_directory(file, ec)) Fail(file, 0, "cannot read the configuration file");
   std::stringstream text;
   text << in.rdbuf();
   if (in.bad()) Fail(file, 0, "cannot read the configuration file");

@@ -3,13 +3,17 @@
 // Per pass: records done, skipped and failed, and the time taken. Failed records (an
 // order whose work raised an error under the per-order guard, a customer whose guarded
 // figure could not be computed) are listed with the reason; any failed record makes the
-// run's exit code 3. Statements that failed inside TRY blocks are counted for the JSON
-// report only.
+// run's exit code 3, and so does any value not of its column's kind among the rows the
+// run reads (listed before the run starts). Statements that failed inside TRY blocks
+// are counted for the JSON report only.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "db/ValueCheck.h"
 
 namespace quorvane {
 
@@ -38,7 +42,15 @@ class RunReport {
   const std::vector<RecordFailure>& Failures() const { return failures_; }
   bool HasFailures() const { return !failures_.empty(); }
 
+  // Values not of their column's kind (db/ValueCheck.h): the first ones and how many.
+  db::InvalidValues invalidValues;
+  // Failed records or invalid values: the run's exit code is 3.
+  bool HasProblems() const { return HasFailures() || invalidValues.count > 0; }
+
   std::int64_t tryFailures = 0;  // statements that failed inside TRY blocks
+  // What the marker of an earlier run that did not complete said ("started ..."):
+  // this run started from the partial state that run left. Empty when it completed.
+  std::optional<std::string> previousRunIncomplete;
 
  private:
   std::vector<PassStats> passes_;

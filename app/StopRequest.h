@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -28,6 +29,19 @@ class StopRequest {
  private:
   static_assert(std::atomic<int>::is_always_lock_free);
   std::atomic<int> cause_{static_cast<int>(StopCause::kNone)};
+};
+
+// Thrown by the run where it checks the request (between records); it ends the run
+// like an error would, but nothing failed: what is done is stored.
+class RunStopRequested : public std::runtime_error {
+ public:
+  explicit RunStopRequested(StopCause cause)
+      : std::runtime_error(cause == StopCause::kClosedByUser ? "stopped by the user" : "interrupted"),
+        cause_(cause) {}
+  StopCause Cause() const noexcept { return cause_; }
+
+ private:
+  StopCause cause_;
 };
 
 }  // namespace quorvane

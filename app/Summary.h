@@ -21,10 +21,13 @@ namespace quorvane {
 
 // Exit codes of the program.
 inline constexpr int kExitCompleted = 0;
-inline constexpr int kExitStopped = 1;
+inline constexpr int kExitStopped = 1;  // on an error, or the user closed the window
 inline constexpr int kExitConfiguration = 2;
 inline constexpr int kExitSomeFailed = 3;
 inline constexpr int kExitBusy = 4;
+// Interrupted by signal N (SIGINT, SIGTERM, SIGHUP): 128 + N, what a shell reports for
+// a program that signal ended, so that wrappers see the cause.
+inline constexpr int kExitSignalBase = 128;
 
 struct RunInfo {
   std::string database;    // for display: the URI with any password masked
@@ -32,12 +35,21 @@ struct RunInfo {
   std::string configFile;  // the configuration file read, "" when none was found
 };
 
-// Why a run stopped, taken from the error and the run's position when it left.
+// Why a run stopped, taken from the error and the run's position when it left, and
+// what the database holds of its work.
 struct StoppedRun {
   std::string message;
   RunPosition position;
   std::string statement;    // the failing statement's text, when a script failed
   int statementNumber = 0;  // 1-based within its script, 0 when unknown
+  // Not an error: someone asked the run to stop (a signal, the window closed).
+  StopCause requested = StopCause::kNone;
+  // The database undid the work after the last commit (see Connection::WorkUndone);
+  // STOREDUPTO is where the run was at that commit, empty when there was none.
+  bool workUndone = false;
+  std::optional<RunPosition> storedUpTo;
+  // The run had written nothing when it stopped (it refused the database, say).
+  bool nothingWritten = false;
 };
 
 StoppedRun DescribeStop(std::exception_ptr error, const RunPosition& position);

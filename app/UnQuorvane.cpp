@@ -6,6 +6,8 @@
 #include <set>
 
 #include "app/Datasets.h"
+#include "app/Preflight.h"
+#include "app/RunMarker.h"
 #include "db/DatabaseError.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
@@ -29,6 +31,16 @@ std::string SystemText(db::Table& sys, const char* column) {
   sys.First();
   if (sys.Eof()) return {};
   return sys.FieldByName(column).AsString();
+}
+
+// Inside a catch block: rethrows the error in flight when it is a Fatal() one.
+void RethrowIfFatal() {
+  try {
+    throw;
+  } catch (const db::DatabaseError& e) {
+    if (e.Fatal()) throw;
+  } catch (...) {
+  }
 }
 
 std::string Reason(std::exception_ptr error) {
@@ -122,6 +134,25 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   QryUpdOpenOrd.DeclareField("OpenOrd", db::ColumnKind::Float);
   QryUpdOpenOrdVrn.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
   QryUpdOpenStock.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
+
+  RuzuConnection.SetCommitListener([this] {
+    committed_ = true;
+    storedUpTo_ = position_;
+    if (env_.report) passesAtCommit_ = env_.report->Passes();
+  });
+}
+
+void TFrmQuorvane::StopIfRequested() {
+  if (env_.stop && env_.stop->Requested()) throw RunStopRequested(env_.stop->Cause());
+}
+
+void TFrmQuorvane::CountOnlyStoredWork() {
+  for (const PassStats& now : env_.report->Passes()) {
+    std::int64_t stored = 0;
+    for (const PassStats& then : passesAtCommit_)
+      if (then.name == now.name) stored = then.done;
+    env_.report->Pass(now.name).done = std::min(now.done, stored);
+  }
 }
 
 TFrmQuorvane::~TFrmQuorvane() = default;
@@ -142,10 +173,19 @@ void TFrmQuorvane::BtnRunIntNewClick() {
     ~RunningFlag() { flag = false; }
   } runningFlag{running_};
   closed_ = false;
+  committed_ = false;
+  passesAtCommit_.clear();
+
+  // Nothing is written, not even the switch to write-ahead logging, before the
+  // database is known to have all the run needs.
+  position_ = RunPosition{"", "check the database", ""};
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath, *env_.report);
 
   position_ = RunPosition{"", "connect", ""};
   RuzuConnection.SetDatabasePath(env_.databasePath);
   RuzuConnection.Connect();
+  RunMarker marker(env_.databasePath);
+  env_.report->previousRunIncomplete = marker.Begin();
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
                        &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
@@ -158,6 +198,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   WalkOrders();
 
   {
+    StopIfRequested();
     position_ = RunPosition{kCustomersPass, "", ""};
     env_.view->PassStarted(kCustomersPass);
     {
@@ -168,6 +209,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
         std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
   }
   {
+    StopIfRequested();
     position_ = RunPosition{kRawPass, "", ""};
     env_.view->PassStarted(kRawPass);
     {
@@ -181,6 +223,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
+  marker.Completed();
   ProcessMessages();
   position_ = RunPosition{};
   closed_ = true;
@@ -201,6 +244,7 @@ void TFrmQuorvane::WalkOrders() {
   TblOrder.First();
   while (!TblOrder.Eof()) {
     position_.record = "order " + TblOrder.FieldByName("Order").AsString();
+    StopIfRequested();
     if (OrderSelected()) {
       // The guard: whatever goes wrong with one order ends the work on that order
       // only. What was set before the error stays in the row and is saved by the
@@ -212,6 +256,10 @@ void TFrmQuorvane::WalkOrders() {
         ProcessCurrentOrder();
         ++env_.report->Pass(kOrdersPass).done;
       } catch (...) {
+        // An error after which the database may have undone work is not one order's:
+        // it ends the run.
+        RethrowIfFatal();
+        RuzuConnection.CheckWorkIntact();
         env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
       }
     } else {
@@ -229,7 +277,8 @@ std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {
   if (!table.Active()) return 0;
   try {
     return table.RecordCount();
-  } catch (const db::DatabaseError&) {
+  } catch (const db::DatabaseError& e) {
+    if (e.Fatal()) throw;
     return 0;
   }
 }

@@ -75,6 +75,12 @@ class TFrmQuorvane {
   // The run's state, for the report.
   bool Closed() const { return closed_; }
   const RunPosition& Position() const { return position_; }
+  // Where the run was at the last commit of its writes: everything up to there is
+  // stored. Null when nothing was committed yet.
+  const RunPosition* StoredUpTo() const { return committed_ ? &storedUpTo_ : nullptr; }
+  // After the database undid the work since the last commit: counts as done only
+  // what was done by then, so that nothing undone passes for done.
+  void CountOnlyStoredWork();
   RunEnvironment& Environment() { return env_; }
 
   // --- components -------------------------------------------------------------
@@ -145,10 +151,17 @@ class TFrmQuorvane {
   // Runs the purchase-need script for the raw material DESCRIPTION.
   void RunNeedScript(const std::string& description);
 
+  // Throws RunStopRequested when someone asked the run to stop: called between records.
+  void StopIfRequested();
+
   RunEnvironment env_;
   RunPosition position_;
   bool running_ = false;
   bool closed_ = false;
+  // Taken at every commit (see StoredUpTo and CountOnlyStoredWork).
+  bool committed_ = false;
+  RunPosition storedUpTo_;
+  std::vector<PassStats> passesAtCommit_;
 
   // --- run sequence (app/UnQuorvane.cpp) --------------------------------------
   // The order pass: pre-pass scripts, then the walk over TblOrder with its guard.

@@ -4,8 +4,15 @@
 // to a database, takes the database's run lock, creates the window and activates it,
 // which runs the integrity run; then prints the summary and, when asked, writes the
 // JSON report. Exit codes: 0 completed, 3 completed with failed records, 1 stopped on
-// an error, 2 usage or configuration error, 4 another run holds the database.
+// an error, 2 usage or configuration error, 4 another run holds the database, 128 + N
+// interrupted by signal N (SIGINT, SIGTERM, SIGHUP: the run stops at the next record
+// and stores what is done; a second such signal ends the process at once).
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +62,45 @@ std::optional<db::DatabaseUri> ResolveDatabase(const Options& options, const Con
   }
 }
 
+// The one stop request of the run: signals and the window's close ask through it.
+StopRequest stopRequest;
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+  if (stopSignal != 0) {
+    // Asked twice: the operator means it. A kill leaves the database sound.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(signal, &dfl, nullptr);
+    raise(signal);
+    return;
+  }
+  stopSignal = signal;
+  stopRequest.Request(StopCause::kInterrupted);
+}
+
+void CatchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+}
+
+// Why the report cannot be written to PATH, or "" when it can: found before the run,
+// so that a long run does not end in an error for want of a writable folder. Nothing
+// is created here.
+std::string ReportPathProblem(const std::string& path) {
+  const fs::path p(path);
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return "it is a folder";
+  const bool exists = fs::exists(p, ec);
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (!exists && !fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
+  const std::string target = exists ? p.string() : folder.string();
+  if (::access(target.c_str(), W_OK) != 0) return target + ": " + std::strerror(errno);
+  return {};
+}
+
 bool WriteReport(const std::string& path, const nlohmann::json& report) {
   std::ofstream out(path, std::ios::trunc);
   out << report.dump(2) << "\n";
@@ -91,21 +137,26 @@ int main(int argc, char** argv) {
     return ConfigurationError("database " + uri->Display() + ": PostgreSQL is not supported by this build");
   // Never let the run create an empty database where a site's data was expected.
   if (!fs::is_regular_file(uri->path)) return ConfigurationError("database not found: " + uri->path);
+  if (!options.reportPath.empty()) {
+    if (const std::string problem = ReportPathProblem(options.reportPath); !problem.empty())
+      return ConfigurationError("--report " + options.reportPath + ": cannot write the report: " + problem);
+  }
 
+  // Held until the end of main, after the run's connection is closed (see RunLock).
   std::optional<db::RunLock> lock;
   try {
     lock.emplace(uri->path);
   } catch (const db::RunLockHeld& e) {
-    std::cerr << "quorvane: another run holds the database " << uri->path << " (" << e.what() << ")\n";
+    std::cerr << "quorvane: " << e.what() << "\n";
     return kExitBusy;
   } catch (const db::DatabaseError& e) {
-    std::cerr << "quorvane: cannot take the run lock of " << uri->path << ": " << e.what() << "\n";
+    std::cerr << "quorvane: " << e.what() << "\n";
     return kExitStopped;
   }
+  CatchStopSignals();
 
   const db::Date today = options.today ? *options.today : db::Today();
   const RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
-  StopRequest stopRequest;
   auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
   RunReport report;
 
@@ -132,29 +183,37 @@ int main(int argc, char** argv) {
         exitCode = CompletedExitCode(report);
       } catch (...) {
         stop = DescribeStop(std::current_exception(), frm.Position());
-        exitCode = kExitStopped;
+        exitCode = stop->requested == StopCause::kInterrupted ? kExitSignalBase + stopSignal : kExitStopped;
         // Whatever the layer still holds in its grouped transaction is work done before
-        // the error: store it, as the run promises.
+        // the error: store it, as the run promises. When the database undid it instead,
+        // the report says so and counts none of it as done.
         try {
           if (frm.RuzuConnection.IsConnected()) {
             report.tryFailures = frm.RuzuConnection.Engine().TryFailureCount();
             frm.RuzuConnection.CommitWork();
           }
         } catch (const std::exception& e) {
-          stop->message += " (and storing the pending work failed: " + std::string(e.what()) + ")";
+          if (!frm.RuzuConnection.WorkUndone())
+            stop->message += " (and storing the pending work failed: " + std::string(e.what()) + ")";
         }
+        if (frm.RuzuConnection.WorkUndone()) {
+          stop->workUndone = true;
+          if (const RunPosition* at = frm.StoredUpTo()) stop->storedUpTo = *at;
+          frm.CountOnlyStoredWork();
+        }
+        stop->nothingWritten = !stop->workUndone && frm.StoredUpTo() == nullptr;
       }
-    } while (stop && view->RunAgainAfterError(FormatErrorReport(*stop)));
+    } while (stop && stop->requested == StopCause::kNone && view->RunAgainAfterError(FormatErrorReport(*stop)));
     view->Finish();
   }
 
   std::cout << FormatSummary(info, report, stop);
   std::cout.flush();
-  if (stop) std::cerr << FormatErrorReport(*stop);
+  if (stop && stop->requested == StopCause::kNone) std::cerr << FormatErrorReport(*stop);
 
   if (!options.reportPath.empty() && !WriteReport(options.reportPath, ReportJson(info, report, exitCode, stop))) {
-    std::cerr << "quorvane: cannot write the report " << options.reportPath << "\n";
-    if (exitCode != kExitStopped) exitCode = kExitStopped;
+    std::cerr << "quorvane: cannot write the report " << options.reportPath << ": " << std::strerror(errno) << "\n";
+    if (exitCode == kExitCompleted || exitCode == kExitSomeFailed) exitCode = kExitStopped;
   }
   return exitCode;
 }

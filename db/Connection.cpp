@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +22,14 @@ namespace quorvane::db {
 namespace {
 // A killed run may lose at most this much recomputed work (design: one second).
 constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
+// After a periodic commit the write lock is left free for this part of the commit
+// interval before the next group takes it. Another program waiting for the lock polls
+// for it (SQLite's busy handler retries every 100 ms once it has waited a while); a
+// group taken again at once after each commit would make it miss every chance and
+// fail after its busy timeout. Measured with bench/ qv-writer-probe (5 s busy
+// timeout) during runs on 20,000 orders: without the pause its longest wait was 5.0 s
+// and a write failed; with it the longest wait stays near one interval.
+constexpr int kLockFreeFraction = 10;
 // SQLite page cache per connection, in KiB. Measured on the 200,000-order sample (a
 // first run): 16 MiB missed the cache for most order rows of the raw-material and
 // customer statements; 64 MiB took 1.10 M reads from the file, 128 MiB 0.81 M, 192 MiB
@@ -35,6 +45,12 @@ struct Connection::Impl {
   std::unique_ptr<sql::ScriptEngine> engine;
   std::chrono::milliseconds interval = kDefaultCommitInterval;
   std::chrono::steady_clock::time_point workStarted{};
+  bool groupOpen = false;   // BeginWork opened a group that is not committed yet
+  // Set by a periodic commit: the next group waits until the lock was free long
+  // enough (see kLockFreeFraction).
+  std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
+  bool workUndone = false;  // a group was rolled back by the database or not committed
+  std::function<void()> onCommit;
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
@@ -112,6 +128,7 @@ void Connection::Connect() {
         BeginWork();
       },
       [this] { MaybeCommit(); });
+  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   sqlite3_update_hook(
       db->Handle(),
       [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -119,6 +136,7 @@ void Connection::Connect() {
       },
       impl_.get());
   impl_->db = std::move(db);
+  impl_->workUndone = false;
 }
 
 void Connection::Disconnect() {
@@ -139,6 +157,7 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
+  impl_->groupOpen = false;
   impl_->dataVersionStatement.reset();
   impl_->dataVersion = -1;
   impl_->engine.reset();
@@ -165,10 +184,24 @@ sql::ScriptEngine& Connection::Engine() {
 }
 
 void Connection::BeginWork() {
-  if (!impl_->db || !impl_->db->AutoCommit()) return;
+  if (!impl_->db) return;
+  // A group the layer opened but SQLite has left: starting a new one would let the
+  // work of the lost group pass for stored.
+  if (impl_->groupOpen) {
+    CheckWorkIntact();
+    return;
+  }
+  if (!impl_->db->AutoCommit()) return;
+  if (impl_->lockFreeSince) {
+    const auto free = impl_->interval / kLockFreeFraction;
+    const auto elapsed = std::chrono::steady_clock::now() - *impl_->lockFreeSince;
+    if (elapsed < free) std::this_thread::sleep_for(free - elapsed);
+    impl_->lockFreeSince.reset();
+  }
   // IMMEDIATE takes the write lock now, so a group never fails half-way when another
   // program starts writing between our reads and our first write.
   impl_->db->Exec("BEGIN IMMEDIATE");
+  impl_->groupOpen = true;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
   impl_->workStarted = std::chrono::steady_clock::now();
@@ -197,20 +230,68 @@ Connection::ReadStamp Connection::StampFor(const std::string& table) {
 
 void Connection::MaybeCommit() {
   if (!InWork()) return;
-  if (std::chrono::steady_clock::now() - impl_->workStarted >= impl_->interval) CommitWork();
+  if (std::chrono::steady_clock::now() - impl_->workStarted < impl_->interval) return;
+  CommitWork();
+  impl_->lockFreeSince = std::chrono::steady_clock::now();
 }
 
 void Connection::CommitWork() {
+  if (impl_->groupOpen) CheckWorkIntact();
   if (!InWork()) return;
-  impl_->db->Exec("COMMIT");
+  try {
+    impl_->db->Exec("COMMIT");
+  } catch (const DatabaseError& e) {
+    // Whatever SQLite did with the transaction, its work is not stored: end it so no
+    // lock is held, and say so.
+    if (!impl_->db->AutoCommit()) {
+      try {
+        impl_->db->Exec("ROLLBACK");
+      } catch (const DatabaseError&) {
+      }
+    }
+    GroupUndone(std::string("the commit failed: ") + e.what());
+  }
+  impl_->groupOpen = false;
+  if (impl_->onCommit) impl_->onCommit();
 }
 
-void Connection::CommitBeforeError() noexcept {
+void Connection::CommitBeforeError() {
+  const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
-  } catch (...) {
+  } catch (const DatabaseError& undone) {
+    std::string message = undone.what();
+    int code = undone.Code();
+    std::string statement;
+    int number = 0;
+    try {
+      if (inFlight) std::rethrow_exception(inFlight);
+    } catch (const DatabaseError& e) {
+      message += std::string(" (after the error: ") + e.what() + ")";
+      statement = e.Statement();
+      number = e.StatementNumber();
+    } catch (const std::exception& e) {
+      message += std::string(" (after the error: ") + e.what() + ")";
+    } catch (...) {
+    }
+    throw DatabaseError(message, code, statement, number).SetFatal();
   }
 }
+
+void Connection::CheckWorkIntact() {
+  if (impl_->groupOpen && impl_->db && impl_->db->AutoCommit())
+    GroupUndone("the database rolled back the grouped transaction by itself");
+}
+
+void Connection::GroupUndone(const std::string& why) {
+  impl_->groupOpen = false;
+  impl_->workUndone = true;
+  throw DatabaseError(why + "; the work since the last commit is undone").SetFatal();
+}
+
+bool Connection::WorkUndone() const { return impl_->workUndone; }
+
+void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
 
 bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
 

@@ -8,7 +8,9 @@
 // far as the run is concerned. Writes may be grouped into one transaction; the group
 // is committed at least once a second (MaybeCommit), before any error leaves the
 // layer (CommitWork), and on Disconnect. A killed process loses at most the last
-// second of recomputed figures, which the next run recomputes.
+// second of recomputed figures, which the next run recomputes. After each periodic
+// commit the write lock stays free for a tenth of the interval before the next group
+// takes it, so that other programs waiting to write get their turn.
 //
 // The file is switched to write-ahead logging with synchronous=NORMAL, which keeps it
 // sound after a kill at any point. A database the process could only read is refused
@@ -61,14 +63,27 @@ class Connection {
   // Grouped writes. BeginWork() opens a transaction when none is open; MaybeCommit()
   // commits when the open one is older than the commit interval; CommitWork() commits
   // now. The layer calls these; business code need not.
+  //
+  // A group the database rolled back by itself (SQLite does on disk full, I/O errors
+  // and the like), or one whose commit failed, is work undone: the call that finds it
+  // throws a Fatal() DatabaseError and WorkUndone() stays true, so that the run stops
+  // instead of going on as if that work were stored.
   void BeginWork();
   void MaybeCommit();
   void CommitWork();
   void SetCommitInterval(std::chrono::milliseconds interval);
-  // Commits the open group, if any, swallowing a failure of the commit itself: called
-  // on the way out of the layer with an error already in flight, so that work done
-  // before the error stays stored and the original error is the one reported.
-  void CommitBeforeError() noexcept;
+  // Called on the way out of the layer with an error in flight (inside its catch):
+  // commits the open group, so that work done before the error stays stored and the
+  // original error is the one reported. When the group is gone or cannot be committed
+  // it throws instead a Fatal() error that carries the original one and says so.
+  void CommitBeforeError();
+  // Throws the Fatal() error above when the database has rolled back the group the
+  // layer holds open; the guards call it before they count an error as one record's.
+  void CheckWorkIntact();
+  // True once work of a group was undone (see above).
+  bool WorkUndone() const;
+  // Called after every commit of a group: what the run did up to now is stored.
+  void SetCommitListener(std::function<void()> listener);
   // True while a grouped transaction is open.
   bool InWork() const;
 
@@ -94,6 +109,7 @@ class Connection {
 
  private:
   void NoticeOtherPrograms();
+  [[noreturn]] void GroupUndone(const std::string& why);
   struct Impl;
   std::string component_;
   std::unique_ptr<Impl> impl_;

@@ -4,7 +4,10 @@
 // running, the number of the failing statement (1-based, in script order) and its
 // text, so that the run's error report can say exactly what failed and where.
 // Business code catches it only where the run decides to (the per-order guard,
-// the guarded opens of the customer loop).
+// the guarded opens of the customer loop), and never when it is Fatal(): after a
+// fatal error the database may have undone work the run counted as stored (disk
+// full, I/O error, damaged file, out of memory, or the grouped transaction rolled back
+// by the database itself), so no guard or TRY block may swallow it.
 #pragma once
 
 #include <stdexcept>
@@ -28,10 +31,25 @@ class DatabaseError : public std::runtime_error {
   // 1-based number of the failing statement within its script, 0 when unknown.
   int StatementNumber() const noexcept { return statementNumber_; }
 
+  // True when the run must stop: see the header comment. The backend decides.
+  bool Fatal() const noexcept { return fatal_; }
+  DatabaseError& SetFatal(bool fatal = true) noexcept {
+    fatal_ = fatal;
+    return *this;
+  }
+
+  // The same error, placed at statement NUMBER of a script whose text is STATEMENT.
+  DatabaseError At(std::string statement, int number) const {
+    DatabaseError e(what(), code_, std::move(statement), number);
+    e.fatal_ = fatal_;
+    return e;
+  }
+
  private:
   int code_;
   std::string statement_;
   int statementNumber_;
+  bool fatal_ = false;
 };
 
 }  // namespace quorvane::db

@@ -162,9 +162,9 @@ Date Field::AsDateTime() const {
   Sync();
   if (value_.IsNull()) return Date();
   if (value_.IsText()) {
-    const std::string_view t = Trim(value_.Text());
-    if (t.empty()) return Date();
-    const auto d = ParseDate(t);
+    // An empty text is not a date: reading it as day 0 would date the record before
+    // every start date without a word.
+    const auto d = ParseDate(Trim(value_.Text()));
     if (!d) ConversionError("date");
     return *d;
   }

@@ -2,7 +2,8 @@
 //
 // Reading conventions, relied on by every pass:
 //   - null number reads 0, null logical false, null text "", null date day 0
-//     (30 December 1899); IsNull() is there where a rule needs to know;
+//     (30 December 1899); IsNull() is there where a rule needs to know; a text that
+//     is not a date (an empty one included) read as a date is a DatabaseError;
 //   - text is read without trailing blanks;
 //   - a real read as an integer is rounded to nearest, halves to even (2.5 -> 2);
 //   - currency is rounded to 4 decimals.

@@ -9,14 +9,10 @@
 
 namespace quorvane::db {
 
-std::string RunLock::LockPathFor(const std::string& databasePath) { return databasePath + ".lock"; }
-
-RunLock::RunLock(const std::string& databasePath) : lockPath_(LockPathFor(databasePath)) {
-  // O_NOFOLLOW: a symbolic link planted in the database's folder must not make us
-  // create or truncate some other file.
-  fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+RunLock::RunLock(const std::string& databasePath) {
+  fd_ = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    throw DatabaseError("cannot open the run lock " + lockPath_ + ": " + std::strerror(errno));
+    throw DatabaseError("cannot open the database " + databasePath + " to take the run lock: " + std::strerror(errno));
   }
   int rc;
   do {
@@ -26,10 +22,8 @@ RunLock::RunLock(const std::string& databasePath) : lockPath_(LockPathFor(databa
     const int err = errno;
     ::close(fd_);
     fd_ = -1;
-    if (err == EWOULDBLOCK) {
-      throw RunLockHeld("another run holds the database " + databasePath + " (lock " + lockPath_ + ")");
-    }
-    throw DatabaseError("cannot take the run lock " + lockPath_ + ": " + std::strerror(err));
+    if (err == EWOULDBLOCK) throw RunLockHeld("another run holds the database " + databasePath);
+    throw DatabaseError("cannot take the run lock on the database " + databasePath + ": " + std::strerror(err));
   }
 }
 

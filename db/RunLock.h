@@ -1,12 +1,19 @@
 // RunLock: the exclusive lock that lets only one run work on a database at a time.
 //
-// For an SQLite database the lock is an flock() on a file beside it ("<db>.lock"),
-// taken without waiting. Constructing a RunLock takes the lock or throws:
-// RunLockHeld when another holder (another process, or another RunLock in this one)
-// has it, DatabaseError when the lock file cannot be opened. The destructor releases
-// it; the lock file itself is left in place (removing it would race with a waiting
-// taker). The kernel drops the lock when a killed process dies, so a crash never
-// leaves a database locked.
+// For an SQLite database the lock is an flock() on the database file itself, taken
+// without waiting, so that the same file reached under any name (a symbolic link, a
+// hard link, another spelling of the path) is one database. The file is opened for
+// reading only: a database of another user that this user may write is locked too,
+// and no lock file of someone else can stand in the way. flock() locks are separate
+// from the byte-range locks SQLite takes on the same file.
+//
+// Constructing a RunLock takes the lock or throws: RunLockHeld when another holder
+// (another process, or another RunLock in this one) has it, DatabaseError when the
+// file cannot be opened. The destructor releases it. The descriptor must stay open
+// until every SQLite connection of the process to that file is closed: closing any
+// descriptor of a file drops the process's byte-range locks on it, SQLite's included.
+// The kernel drops the lock when a killed process dies, so a crash never leaves a
+// database locked.
 #pragma once
 
 #include <string>
@@ -28,13 +35,7 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  const std::string& LockPath() const { return lockPath_; }
-
-  // The lock file that guards DATABASEPATH.
-  static std::string LockPathFor(const std::string& databasePath);
-
  private:
-  std::string lockPath_;
   int fd_ = -1;
 };
 

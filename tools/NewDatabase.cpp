@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "db/DatabaseError.h"
-#include "tools/SchemaText.h"
+#include "db/SchemaText.h"
 
 namespace quorvane::tools {
 
@@ -32,7 +32,7 @@ void CreateWithSchema(const std::string& path) {
   auto database = ClaimNewDatabase(path);
   try {
     database->Exec("BEGIN");
-    database->Exec(SchemaSql());
+    database->Exec(db::SchemaSql());
     database->Exec("COMMIT");
   } catch (...) {
     database.reset();

@@ -7,7 +7,7 @@
 #include "db/TrailingBlanks.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
-#include "tools/SchemaText.h"
+#include "db/SchemaText.h"
 
 namespace quorvane::tools {
 namespace {
@@ -20,7 +20,7 @@ using db::QuoteName;
 template <typename Visit>
 void ForEachRunTable(db::SqliteDatabase& database, Visit visit) {
   db::SqliteDatabase reference(":memory:", db::SqliteDatabase::Mode::Create);
-  reference.Exec(SchemaSql());
+  reference.Exec(db::SchemaSql());
   db::Catalog want(reference);
   db::Catalog have(database);
   for (const auto& name : want.TableNames()) {

@@ -25,7 +25,7 @@
 #include "tools/NewDatabase.h"
 #include "tools/PaddedText.h"
 #include "tools/SampleData.h"
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
 #include "tools/SqlConsole.h"
 #endif
@@ -91,7 +91,7 @@ void PrintTextInformation(quorvane::db::SqliteDatabase& database) {
 int Check(const std::string& uriText) {
   const std::string path = ExistingDatabase(uriText);
   quorvane::db::SqliteDatabase database(path, quorvane::db::SqliteDatabase::Mode::ReadOnly);
-  const auto problems = quorvane::tools::CheckAgainstSchema(database);
+  const auto problems = quorvane::db::CheckAgainstSchema(database);
   PrintTextInformation(database);
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";

@@ -17,8 +17,8 @@
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 #include "tools/NewDatabase.h"
+#include "db/SchemaText.h"
 #include "tools/PaddedText.h"
-#include "tools/SchemaText.h"
 
 namespace quorvane::tools {
 
@@ -910,7 +910,7 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
     // The file is new and is deleted on any failure, so a rollback journal buys nothing.
     database->Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
                    " PRAGMA temp_store = MEMORY");
-    const SchemaParts schema = SchemaStatements();
+    const db::SchemaParts schema = db::SchemaStatements();
     database->Exec("BEGIN");
     for (const auto& sql : schema.tables) database->Exec(sql);
     SampleSummary summary = FillSampleData(*database, options, progress);

@@ -134,6 +134,7 @@ struct ScriptEngine::Impl {
   Catalog& catalog;
   std::unique_ptr<BackendPrinter> printer = MakeSqlitePrinter();
   std::function<void()> beforeWrite, afterStatement;
+  std::function<void()> tryErrorCheck;
   std::int64_t tryFailures = 0;
 
   struct TextEntry {
@@ -429,6 +430,10 @@ struct ScriptEngine::Impl {
     try {
       RunBlock(s.body, run);
     } catch (const DatabaseError& e) {
+      // A TRY block traps a failing statement, never an error after which the
+      // database may have undone work: that one ends the script.
+      if (e.Fatal()) throw;
+      if (tryErrorCheck) tryErrorCheck();
       ++tryFailures;
       ++run.outcome.failedInTry;
       run.outcome.tryErrors.push_back(e.what());
@@ -446,7 +451,7 @@ struct ScriptEngine::Impl {
         Execute(*s, run);
       } catch (const DatabaseError& e) {
         if (e.StatementNumber() != 0) throw;
-        throw DatabaseError(e.what(), e.Code(), StatementText(*s, run), s->number);
+        throw e.At(StatementText(*s, run), s->number);
       }
     }
   }
@@ -551,6 +556,8 @@ void ScriptEngine::SetWriteHooks(std::function<void()> beforeWrite, std::functio
   impl_->beforeWrite = std::move(beforeWrite);
   impl_->afterStatement = std::move(afterStatement);
 }
+
+void ScriptEngine::SetTryErrorCheck(std::function<void()> check) { impl_->tryErrorCheck = std::move(check); }
 
 std::int64_t ScriptEngine::TryFailureCount() const { return impl_->tryFailures; }
 

@@ -7,7 +7,8 @@
 // and runs it statement by statement, in order, with no transaction around it.
 //
 // Errors: a failing statement inside TRY skips the rest of that TRY block and the
-// script goes on after END TRY (the failure is counted); outside TRY it raises
+// script goes on after END TRY (the failure is counted), unless the error is Fatal();
+// outside TRY it raises
 // DatabaseError with the database's message, the statement's number and its text.
 // A syntax error raises DatabaseError naming line and column.
 //
@@ -68,6 +69,11 @@ class ScriptEngine {
   // Called before each statement that may write (so the connection can open its
   // grouped transaction) and after each statement completes.
   void SetWriteHooks(std::function<void()> beforeWrite, std::function<void()> afterStatement);
+
+  // Called before a TRY block traps an error; it throws when the error must end the
+  // script after all (the connection's group was rolled back with it). Fatal()
+  // errors are never trapped.
+  void SetTryErrorCheck(std::function<void()> check);
 
   // Statements that failed inside TRY blocks since the engine was made (run report).
   std::int64_t TryFailureCount() const;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/DatabaseError.h"
+#include "db/sqlite/SqliteError.h"
 
 namespace quorvane::db {
 
@@ -18,7 +19,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode, int busyTimeo
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DatabaseError("cannot open database " + path + ": " + message, rc);
+    throw SqliteError("cannot open database " + path + ": " + message, rc);
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -49,7 +50,7 @@ void SqliteDatabase::Exec(std::string_view sql) {
   if (rc != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    throw DatabaseError(message, sqlite3_extended_errcode(db_), text);
+    throw SqliteError(message, sqlite3_extended_errcode(db_), text);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/DatabaseError.h"
+#include "db/sqlite/SqliteError.h"
 #include "db/sqlite/SqliteDatabase.h"
 
 namespace quorvane::db {
@@ -14,7 +15,7 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql) : db_
     std::string message = sqlite3_errmsg(db.Handle());
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    throw DatabaseError(message, sqlite3_extended_errcode(db.Handle()), sql_);
+    throw SqliteError(message, sqlite3_extended_errcode(db.Handle()), sql_);
   }
 }
 
@@ -52,7 +53,7 @@ void SqliteStatement::Bind(int index, const Value& v) {
                            SQLITE_TRANSIENT);
   }
   if (rc != SQLITE_OK)
-    throw DatabaseError(sqlite3_errmsg(db_->Handle()), sqlite3_extended_errcode(db_->Handle()), sql_);
+    throw SqliteError(sqlite3_errmsg(db_->Handle()), sqlite3_extended_errcode(db_->Handle()), sql_);
 }
 
 void SqliteStatement::ClearBindings() { sqlite3_clear_bindings(stmt_); }
@@ -66,7 +67,7 @@ bool SqliteStatement::Step() {
   std::string message = sqlite3_errmsg(db_->Handle());
   const int code = sqlite3_extended_errcode(db_->Handle());
   sqlite3_reset(stmt_);
-  throw DatabaseError(message, code, sql_);
+  throw SqliteError(message, code, sql_);
 }
 
 void SqliteStatement::Run() {

@@ -23,6 +23,7 @@ constexpr const char* kBalanceStatementSteps[kBalanceStatementCount] = {
 }  // namespace
 
 void TFrmQuorvane::RunCustomerStatement(const char* step, const std::string& text, bool prepare) {
+  StopIfRequested();
   position_.step = step;
   QueryDB.Close();
   QueryDB.SetText(text);

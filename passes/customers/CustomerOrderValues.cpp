@@ -33,6 +33,9 @@ bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code
     query.Open();
     return true;
   } catch (const db::DatabaseError& e) {
+    // Only a failure of this customer's figure is kept to this customer.
+    if (e.Fatal()) throw;
+    RuzuConnection.CheckWorkIntact();
     env_.report->Fail("customers", "customer " + std::to_string(code) + " (" + column + ")",
                       e.what());
     return false;
@@ -51,6 +54,7 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);
+    StopIfRequested();
 
     // The identifier is read again for every customer.
     const std::string id = InstallationId();

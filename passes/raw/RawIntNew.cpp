@@ -46,6 +46,7 @@ std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
 
 void TFrmQuorvane::RunNeedScript(const std::string& description) {
   position_.record = "raw material " + description;
+  StopIfRequested();
   QueryNeedOrderP.Close();
   QueryNeedOrderP.SetLine(kNeedScriptRawLine, NeedScriptRawLine(description));
   RunRawScript(QueryNeedOrderP);
@@ -82,6 +83,7 @@ void TFrmQuorvane::RawIntNew() {
   db::Field& toPurchase = TblRaw.FieldByName("ToPurchase");
   for (TblRaw.First(); !TblRaw.Eof(); TblRaw.Next()) {
     position_.record = "raw material " + desc.AsString();
+    StopIfRequested();
     bar.StepBy(1);
     ProcessMessages();
     TblRaw.Edit();

@@ -3,18 +3,10 @@
 // and the new run starts from the beginning and completes once the cause is gone.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "tests/support/TestWindow.h"
 
 namespace quorvane::testing {
 namespace {
-
-std::string StatementCreating(const std::string& table) {
-  const std::string schema = Fixture::SchemaText();
-  const size_t start = schema.find("CREATE TABLE \"" + table + "\"");
-  return schema.substr(start, schema.find(");", start) + 2 - start);
-}
 
 TEST(RunAgain, AfterAnErrorANewRunStartsFromTheBeginningAndCompletes) {
   Fixture db;
@@ -22,18 +14,18 @@ TEST(RunAgain, AfterAnErrorANewRunStartsFromTheBeginningAndCompletes) {
   db.Insert("Customer", {{"Code", 1}});
   db.Insert("Order", {{"Order", 5}, {"Code", 1}, {"Totproduct", 55}, {"Quantity", 10}});
   db.Insert("Raw", {{"Desc", "FILM"}, {"Inactive", 0}});
-  const std::string createRawPlant = StatementCreating("RawPlant");
-  ASSERT_NE(createRawPlant.find("\"NeedPurchase\""), std::string::npos);
-  db.Exec("DROP TABLE \"RawPlant\"");
+  // Another program's rule that the customer pass's first statement breaks.
+  db.Exec(R"(CREATE TRIGGER "refuse" BEFORE UPDATE ON "Customer"
+             BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END;)");
 
   TestWindow w(db);
   EXPECT_ANY_THROW(w.frm.FormActivate());
-  EXPECT_EQ(w.frm.Position().pass, "raw materials");
+  EXPECT_EQ(w.frm.Position().pass, "customers");
   EXPECT_TRUE(w.frm.RuzuConnection.IsConnected()) << "the failed run keeps its connection";
   EXPECT_FALSE(w.frm.Closed());
 
-  // The person puts the table back and asks for a new run.
-  db.Exec(createRawPlant);
+  // The person removes the cause and asks for a new run.
+  db.Exec("DROP TRIGGER \"refuse\"");
   db.Exec("UPDATE \"Order\" SET \"Totproduct\" = 77");
   w.report = RunReport{};
   w.frm.FormActivate();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Summary.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
@@ -113,6 +114,86 @@ TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
   EXPECT_EQ(run.view.lastOrderShow, std::make_pair(2, 2));
 }
 
+// The database undoes the group when order 3 is saved (a trigger of another program
+// rolls the transaction back, as SQLite does itself on a full disk): the guard must not
+// take that for one failed order and go on, or orders 1 and 2 would pass for stored.
+TEST(RunSequence, WorkTheDatabaseUndidStopsTheRunAndIsNotCountedAsDone) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+  db.Insert("Customer", {{"Code", 1}});
+  for (int order : {1, 2, 3, 4}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+  db.Exec(R"(CREATE TRIGGER "undo" BEFORE UPDATE OF "Totproduct" ON "Order" WHEN NEW."Order" = 3
+             BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END;)");
+  RunSetup run(db);
+  TFrmQuorvane frm(run.env);
+  try {
+    frm.FormActivate();
+    FAIL() << "the run went on";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_TRUE(e.Fatal()) << e.what();
+  }
+  EXPECT_EQ(frm.Position().record, "order 3");
+  EXPECT_TRUE(run.report.Failures().empty());
+  EXPECT_TRUE(frm.RuzuConnection.WorkUndone());
+  EXPECT_EQ(frm.StoredUpTo(), nullptr);  // nothing was committed before
+  frm.CountOnlyStoredWork();
+  EXPECT_EQ(run.report.Passes()[0].done, 0);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM \"Order\" WHERE \"Totproduct\" = 55").Integer(), 4);
+}
+
+// A stop request (a signal, the window closed) ends the run before the next record;
+// the orders done before it are stored, the others are left as they were.
+TEST(RunSequence, AStopRequestEndsTheRunBeforeTheNextRecord) {
+  for (StopCause cause : {StopCause::kInterrupted, StopCause::kClosedByUser}) {
+    Fixture db;
+    db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+    db.Insert("Customer", {{"Code", 1}});
+    for (int order : {1, 2, 3, 4}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+    RunSetup run(db);
+    StopRequest stop;
+    run.env.stop = &stop;
+    run.view.onShow = [&] {
+      if (run.view.lastOrderShow.first == 2) stop.Request(cause);
+    };
+    TFrmQuorvane frm(run.env);
+    try {
+      frm.FormActivate();
+      ADD_FAILURE() << "the run went on";
+    } catch (const RunStopRequested& e) {
+      EXPECT_EQ(e.Cause(), cause);
+    }
+    EXPECT_EQ(frm.Position().record, "order 3");
+    EXPECT_EQ(run.report.Passes().size(), 1u);
+    EXPECT_EQ(run.report.Passes()[0].done, 2);
+    frm.RuzuConnection.Disconnect();  // what main does with the pending group: store it
+    EXPECT_EQ(db.Scalar("SELECT group_concat(\"Totproduct\") FROM \"Order\" ORDER BY \"Order\"").Text(),
+              "0.0,0.0,55.0,55.0");
+  }
+}
+
+// An empty date (no date at all to the scripts, day 0 to a careless reader) is listed
+// with where it is, and the order whose figure would be computed from it fails
+// instead of storing that figure.
+TEST(RunSequence, AValueNotOfItsKindIsListedAndTheRecordReadingItFails) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}, {"Stockstart", "2024-01-01"}});
+  db.Insert("Customer", {{"Code", 1}});
+  for (int order : {1, 2}) db.Insert("Order", {{"Order", order}, {"Code", 1}, {"Totproduct", 55.0}});
+  db.Insert("OrdFinish", {{"Order", 1}, {"Date", ""}, {"Total", 500.0}});
+  db.Insert("OrdFinish", {{"Order", 2}, {"Date", "2024-02-01"}, {"Total", 500.0}});
+  RunSetup run(db);
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+  ASSERT_EQ(run.report.invalidValues.count, 1);
+  const db::InvalidValue& v = run.report.invalidValues.listed.at(0);
+  EXPECT_EQ(v.table + " " + std::to_string(v.row) + " " + v.column + " " + v.value, "OrdFinish 1 Date ''");
+  ASSERT_EQ(run.report.Failures().size(), 1u);
+  EXPECT_EQ(run.report.Failures()[0].record, "order 1");
+  EXPECT_EQ(CompletedExitCode(run.report), kExitSomeFailed);
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 2").Number(), 500.0);
+  EXPECT_NE(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 1").Number(), 500.0);
+}
+
 TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
   Fixture db;
   RunSetup run(db);
@@ -130,16 +211,57 @@ TEST(RunSequence, SkippedOrdersDoNotMoveTheBar) {
 
 TEST(RunSequence, AnErrorOutsideTheGuardStopsTheRunWithTheConnectionOpen) {
   Fixture db;
-  db.Exec("DROP TABLE \"OrdLam\"");
-  db.Insert("Order", {{"Order", 1}, {"Totproduct", 7.0}});
+  // Another program's rule that the customer pass's first statement breaks.
+  db.Exec(R"(CREATE TRIGGER "refuse" BEFORE UPDATE ON "Customer"
+             BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END;)");
+  db.Insert("Customer", {{"Code", 1}});
+  db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Totproduct", 7.0}});
   RunSetup run(db);
   TFrmQuorvane frm(run.env);
   EXPECT_THROW(frm.FormActivate(), db::DatabaseError);
   EXPECT_FALSE(frm.Closed());
   EXPECT_TRUE(frm.RuzuConnection.IsConnected());
-  EXPECT_EQ(frm.Position().step, "open TblOrdLam");
-  EXPECT_TRUE(run.view.passes.empty());
-  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 7.0);  // no order worked
+  EXPECT_EQ(frm.Position().pass, "customers");
+  EXPECT_EQ(frm.Position().step, "reset statement");
+  EXPECT_EQ(run.view.passes, (std::vector<std::string>{"orders", "customers"}));
+  frm.RuzuConnection.Disconnect();
+  EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 0.0);  // the order pass's work stays
+}
+
+// A database without a table or column the run needs (a script's included) is refused
+// before anything is written: every problem is named, and the file keeps its format.
+TEST(RunSequence, AnIncompleteDatabaseIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* damage;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {R"(DROP TABLE "OrSched")", {"missing table OrSched"}},
+      {R"(DROP TABLE "FilmCost"; DROP TABLE "Plant")", {"missing table FilmCost", "missing table Plant"}},
+      {R"(ALTER TABLE "OrSched" DROP COLUMN "Shipped")", {"missing column OrSched.Shipped"}},
+      {R"(DROP TABLE "Cash"; DROP TABLE "OrderTrans")", {"missing table Cash", "missing table OrderTrans"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    Fixture db;
+    db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+    db.Insert("Customer", {{"Code", 1}});
+    db.Insert("Order", {{"Order", 1}, {"Code", 1}, {"Totproduct", 7.0}});
+    db.Exec(c.damage);
+    const auto before = db.Rows("PRAGMA journal_mode");
+    RunSetup run(db);
+    TFrmQuorvane frm(run.env);
+    try {
+      frm.FormActivate();
+      ADD_FAILURE() << "the run went on";
+    } catch (const db::DatabaseError& e) {
+      for (const std::string& problem : c.named) EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(frm.RuzuConnection.IsConnected());
+    EXPECT_TRUE(run.view.passes.empty());
+    EXPECT_EQ(db.Rows("PRAGMA journal_mode"), before);  // not switched to write-ahead logging
+    EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\"").Number(), 7.0);
+  }
 }
 
 TEST(RunSequence, AnActivationDuringTheRunIsIgnored) {

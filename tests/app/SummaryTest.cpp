@@ -74,5 +74,63 @@ TEST(Summary, JsonReportCarriesTheSameContent) {
   EXPECT_EQ(stopped["error"]["record"], "customer 4");
 }
 
+
+// Values not of their kind, a run that follows an incomplete one, and the ways a run
+// can stop without completing: each is said in the summary and the JSON report.
+TEST(Summary, SaysWhatTheRunFoundAndHowItEnded) {
+  const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14"};
+  RunReport report;
+  report.Pass("orders").done = 3;
+  report.invalidValues.count = 3;
+  report.invalidValues.listed = {{"InHead", 7, "Date", "'2024-02-30'"}, {"Order", 9, "Due", "''"}};
+  report.previousRunIncomplete = "started 2024-03-13 22:00:00 by process 77";
+  EXPECT_EQ(CompletedExitCode(report), kExitSomeFailed);
+
+  StoppedRun interrupted;
+  interrupted.requested = StopCause::kInterrupted;
+  interrupted.position = {"orders", "order walk", "order 12"};
+  StoppedRun closed = interrupted;
+  closed.requested = StopCause::kClosedByUser;
+  StoppedRun undone;
+  undone.message = "the commit failed";
+  undone.workUndone = true;
+  undone.storedUpTo = RunPosition{"orders", "order walk", "order 10"};
+  StoppedRun refused;
+  refused.nothingWritten = true;
+  struct Case {
+    std::optional<StoppedRun> stop;
+    const char* result;
+    const char* status;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Result: completed; some values could not be read as their column's kind\n",
+       "completed with failures"},
+      {interrupted, "Result: interrupted before order 12; the work done before it is stored", "interrupted"},
+      {closed, "Result: stopped by the user before order 12;", "stopped by the user"},
+      {undone, "the database undid the work after the last commit", "stopped"},
+      {refused, "nothing was written", "stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string text = FormatSummary(info, report, c.stop);
+    for (const char* expected : {"Values not of their column's kind (3;", "  InHead row 7: Date = '2024-02-30'\n",
+                                 "  Order row 9: Due = ''\n", "  ... and 1 more\n",
+                                 "Note: the previous run on this database did not complete (started 2024-03-13",
+                                 c.result})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const nlohmann::json j = ReportJson(info, report, 3, c.stop);
+    EXPECT_EQ(j["status"], c.status);
+    EXPECT_EQ(j["invalidValueCount"], 3);
+    EXPECT_EQ(j["invalidValues"][0]["table"], "InHead");
+    EXPECT_EQ(j["invalidValues"][0]["row"], 7);
+    EXPECT_EQ(j["previousRunIncomplete"], true);
+  }
+  const std::string undoneReport = FormatErrorReport(undone);
+  EXPECT_NE(undoneReport.find("Stored: everything up to the last commit, made at the orders pass, order 10"),
+            std::string::npos)
+      << undoneReport;
+  EXPECT_EQ(undoneReport.find("nothing was rolled back"), std::string::npos) << undoneReport;
+}
+
 }  // namespace
 }  // namespace quorvane

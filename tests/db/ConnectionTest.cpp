@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "db/DatabaseError.h"
+#include "db/Query.h"
 #include "db/Table.h"
 #include "tests/db/LayerFixture.h"
 
@@ -120,6 +123,88 @@ TEST(Connection, KilledMidGroupLeavesASoundFile) {
   EXPECT_EQ(fx.Scalar("PRAGMA integrity_check").Text(), "ok");
   // Every row was written at least once in round 0, committed post by post.
   EXPECT_EQ(fx.Scalar("SELECT count(*) FROM \"Order\" WHERE \"Shipped\" IS NULL").Integer(), 0);
+}
+
+
+// When the database rolls the grouped transaction back by itself (here a trigger does,
+// as SQLite does on a full disk), the work of the group is gone: whichever call finds
+// it, the error is Fatal() and the connection says the work was undone, also inside a
+// script's TRY block, which must not trap it.
+TEST(Connection, AGroupTheDatabaseRolledBackIsNeverTakenForStored) {
+  struct Case {
+    const char* name;
+    std::function<void(Connection&, Table&)> loseTheGroup;
+  };
+  const Case cases[] = {
+      {"a post", [](Connection&, Table& t) {
+         t.Next();
+         t.Edit();
+         t.FieldByName("Shipped").SetAsFloat(99);
+         t.Post();
+       }},
+      {"a statement", [](Connection& c, Table&) {
+         Query q(c, "Q");
+         q.SetText("UPDATE \"Order\" SET \"Shipped\" = 99 WHERE \"Order\" = 2");
+         q.ExecSQL();
+       }},
+      {"a statement inside TRY", [](Connection& c, Table&) {
+         Query q(c, "Q");
+         q.SetText("TRY UPDATE \"Order\" SET \"Shipped\" = 99 WHERE \"Order\" = 2; CATCH ALL END TRY");
+         q.ExecSQL();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LayerDb d;
+    d.fx.Insert("Order", {{"Order", 1}});
+    d.fx.Insert("Order", {{"Order", 2}});
+    d.fx.Exec(R"(CREATE TRIGGER "undo" BEFORE UPDATE ON "Order" WHEN NEW."Shipped" = 99
+                 BEGIN SELECT RAISE(ROLLBACK, 'rolled back by a trigger'); END;)");
+    d.conn.SetCommitInterval(std::chrono::hours(1));
+    Table t(d.conn, testing::Def("TblOrder", "Order", "", {"Order"}));
+    t.Open();
+    t.Edit();
+    t.FieldByName("Shipped").SetAsFloat(1);
+    t.Post();  // in the group, not committed
+    try {
+      c.loseTheGroup(d.conn, t);
+      ADD_FAILURE() << "the lost group went unnoticed";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(e.Fatal()) << e.what();
+      EXPECT_NE(std::string(e.what()).find("undone"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(d.conn.WorkUndone());
+    EXPECT_TRUE(d.fx.Scalar("SELECT \"Shipped\" FROM \"Order\" WHERE \"Order\" = 1").IsNull());
+  }
+}
+
+// A damaged file is not one statement's failure: a TRY block does not trap it.
+TEST(Connection, ADamagedFileIsFatalEvenInsideTry) {
+  testing::LayerDb d("CREATE TABLE \"Big\" (\"a\" INTEGER, \"b\" CHAR(200));");
+  d.fx.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+            "INSERT INTO \"Big\" SELECT i, printf('%.200c', 'x') FROM n");
+  const auto pages = d.fx.Rows("SELECT pageno FROM dbstat WHERE name = 'Big' AND pagetype = 'leaf'");
+  ASSERT_GT(pages.size(), 2u);
+  const auto pageSize = d.fx.Scalar("PRAGMA page_size").Integer();
+  d.conn.Disconnect();
+  d.fx.Exec("PRAGMA wal_checkpoint(TRUNCATE)");  // every page in the file itself
+  {
+    std::fstream file(d.fx.Path(), std::ios::in | std::ios::out | std::ios::binary);
+    const std::string garbage(static_cast<size_t>(pageSize), '\xff');
+    for (const auto& row : pages) {
+      file.seekp((row[0].Integer() - 1) * pageSize);
+      file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+  }
+  d.conn.Connect();
+  Query q(d.conn, "Q");
+  q.SetText("TRY SELECT sum(\"a\") AS s FROM \"Big\"; CATCH ALL END TRY");
+  try {
+    q.ExecSQL();
+    ADD_FAILURE() << "the damaged table was read as a failing statement";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.Fatal()) << e.what();
+  }
 }
 
 }  // namespace

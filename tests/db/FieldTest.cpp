@@ -79,6 +79,10 @@ TEST(FieldRead, Dates) {
   EXPECT_EQ(Loaded(ColumnKind::Date, Value("2024-03-14")).AsDateTime(), Date::FromYmd(2024, 3, 14));
   EXPECT_EQ(Loaded(ColumnKind::Date, Value("03/14/2024")).AsDateTime(), Date::FromYmd(2024, 3, 14));
   EXPECT_THROW(Loaded(ColumnKind::Date, Value("2024-02-30")).AsDateTime(), DatabaseError);
+  // An empty text is no date either: read as day 0 it would silently count as "before
+  // every start date".
+  EXPECT_THROW(Loaded(ColumnKind::Date, Value("")).AsDateTime(), DatabaseError);
+  EXPECT_THROW(Loaded(ColumnKind::Date, Value("  ")).AsDateTime(), DatabaseError);
 }
 
 TEST(FieldRead, UnconvertibleValuesAreErrors) {

@@ -68,10 +68,13 @@ TEST(Cli, ConfigurationErrorsNameFileAndLine) {
 TEST(Cli, UsageErrors) {
   ScratchDir dir;
   Write(dir / "empty.db", "");
+  Write(dir / "Ruzu.db", "");  // what an empty --database would fall back to
   const std::vector<std::vector<std::string>> cases = {
+      {kQuorvane, "--database", ""},
+      {kQuorvane, "--report", (dir / "no-such-folder" / "r.json").string()},
+      {kQuorvane, "--report", dir.Path().string()},
       {kQuorvane, "--today", "2024-02-30"},
       {kQuorvane, "--today", "14.03.2024"},
-      {kQuorvane, "--ui", "window"},
       {kQuorvane, "--config", (dir / "nowhere.toml").string()},
       {kQuorvane, "--database", "mysql://u:secret@h/db"},
   };
@@ -81,6 +84,23 @@ TEST(Cli, UsageErrors) {
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find(args[1]) != std::string::npos || (!args[2].empty() && r.err.find(args[2]) != std::string::npos))
+        << "names the option or its value: " << r.err;
+    EXPECT_EQ(fs::file_size(dir / "Ruzu.db"), 0u);
+  }
+}
+
+// A place on the configuration search path that cannot be looked into is passed over;
+// it never ends the program.
+TEST(Cli, AnUnreadableConfigurationPlaceIsPassedOver) {
+  ScratchDir dir;
+  fs::create_directories(dir / ".xdg");
+  fs::create_directory_symlink("quorvane", dir / ".xdg" / "quorvane");  // a loop
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{kQuorvane}, std::vector<std::string>{kQuorvane, "--database", "other.db"}}) {
+    const ProcessResult r = RunProgram(args, dir.Path());
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("database not found"), std::string::npos) << r.err;
   }
 }
 
@@ -116,6 +136,8 @@ TEST(Cli, ASecondRunOnTheSameDatabaseExitsBusy) {
   const ProcessResult r = RunProgram({kQuorvane, "--database", database.string()}, dir.Path());
   EXPECT_EQ(r.code, 4) << r.err;
   EXPECT_NE(r.err.find("another run"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("another run"), r.err.rfind("another run")) << "said twice: " << r.err;
+  EXPECT_EQ(r.err.find(database.string()), r.err.rfind(database.string())) << r.err;
   EXPECT_EQ(fs::file_size(database), 0u);  // untouched
 }
 

@@ -3,6 +3,7 @@
 // waited for, or watched while it runs.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,5 +131,50 @@ class BackgroundProgram {
   bool ended_ = false;
   ProcessResult result_;
 };
+
+// Runs ARGS (a program path and its arguments) with stderr read as it comes; sends
+// SIGNAL once stderr has shown SIGNALAT. CODE is the exit code, or -1 when the
+// process ended by a signal; SIGNALLED says whether the signal was sent.
+struct SignalledResult {
+  ProcessResult result;
+  bool signalled = false;
+};
+inline SignalledResult RunAndSignal(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                                    const std::string& signalAt, int signal) {
+  SignalledResult r;
+  const std::string outFile = (workDir / ".stdout").string();
+  int errPipe[2];
+  if (pipe(errPipe) != 0) return r;
+  const pid_t child = fork();
+  if (child < 0) return r;
+  if (child == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    const int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(outFd, STDOUT_FILENO);
+    close(errPipe[0]);
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  char buffer[256];
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+    r.result.err.append(buffer, static_cast<size_t>(n));
+    if (!r.signalled && r.result.err.find(signalAt) != std::string::npos) {
+      kill(child, signal);
+      r.signalled = true;
+    }
+  }
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  r.result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.result.out = ReadFile(outFile);
+  std::filesystem::remove(outFile);
+  return r;
+}
 
 }  // namespace quorvane::testing

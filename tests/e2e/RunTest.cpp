@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "db/sqlite/SqliteDatabase.h"
 #include "tests/e2e/Process.h"
 
@@ -147,34 +149,139 @@ TEST_F(RunOnSample, OrderFiguresHangTogether) {
             "");
 }
 
-TEST(StoppedRun, ReportsWhereItStoppedAndKeepsEarlierWork) {
+// A database that lacks a table a pass needs, or an empty file, is refused before
+// anything is written: the file stays byte for byte as it was.
+TEST(StoppedRun, AnIncompleteDatabaseIsRefusedAndLeftAsItWas) {
   ScratchDir dir;
-  const std::string database = (dir.Path() / "broken.db").string();
-  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", database}, dir.Path()).code, 0);
+  const std::string incomplete = (dir.Path() / "incomplete.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", incomplete}, dir.Path()).code, 0);
   {
-    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadWrite);
+    db::SqliteDatabase db(incomplete, db::SqliteDatabase::Mode::ReadWrite);
     db.Exec(R"(INSERT INTO "System" ("Serial") VALUES ('ORDINARY');
                INSERT INTO "Customer" ("Code") VALUES (1);
                INSERT INTO "Order" ("Order", "Code", "Totproduct", "Quantity") VALUES (5, 1, 55, 10);
                INSERT INTO "Raw" ("Desc", "Inactive") VALUES ('FILM', 0);
                DROP TABLE "RawPlant";)");
   }
-  const ProcessResult r = RunProgram({kQuorvane, "--database", database, "--today", "2024-03-14", "--report",
-                                      (dir.Path() / "r.json").string()}, dir.Path());
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("pass:      raw materials"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("RawPlant"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("stays stored"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("Result: stopped on an error"), std::string::npos) << r.out;
-  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
-  EXPECT_EQ(report["exitCode"], 1);
-  EXPECT_EQ(report["error"]["pass"], "raw materials");
+  const std::string empty = (dir.Path() / "empty.db").string();
+  std::ofstream(empty).close();
+  struct Case {
+    std::string database;
+    const char* named;
+  };
+  for (const Case& c : {Case{incomplete, "missing table RawPlant"}, Case{empty, "missing table Order"}}) {
+    SCOPED_TRACE(c.database);
+    const std::string before = ReadFile(c.database);
+    const ProcessResult r = RunProgram({kQuorvane, "--database", c.database, "--today", "2024-03-14", "--report",
+                                        (dir.Path() / "r.json").string()}, dir.Path());
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("written nothing"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Result: stopped on an error (see the error report); nothing was written"), std::string::npos)
+        << r.out;
+    const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+    EXPECT_EQ(report["exitCode"], 1);
+    EXPECT_EQ(report["error"]["nothingWritten"], true);
+    EXPECT_TRUE(ReadFile(c.database) == before);
+    EXPECT_FALSE(fs::exists(c.database + "-wal"));
+  }
+}
 
-  // The order pass ran before the error: its figures are in the file.
+// The file cannot grow (a full disk, here a file-size limit the kernel enforces): the
+// commit fails and SQLite drops the group. The run must stop, say that the work since
+// its last commit was undone, and count none of it as done.
+TEST(StoppedRun, AFullDiskUndoesTheGroupAndTheReportSaysSo) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "full.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "200", "--seed", "5"}, dir.Path()).code,
+            0);
+  const char* figures = R"(SELECT "Order", "Totproduct", "Shipped", "Billed", "Instock" FROM "Order" ORDER BY rowid)";
+  std::string before;
+  {
+    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+    before = Dump(db, figures);
+  }
+  // Writes past 256 KiB of any file fail with EFBIG instead of killing the process.
+  const ProcessResult r = RunProgram({"sh", "-c", "trap '' XFSZ; ulimit -f 256; exec \"$0\" \"$@\"", kQuorvane,
+                                      "--database", database, "--today", "2024-03-14", "--report",
+                                      (dir.Path() / "r.json").string()},
+                                     dir.Path());
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("the database undid the work after the last commit"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("is not counted as done"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("nothing was rolled back"), std::string::npos) << r.err;
+  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+  EXPECT_EQ(report["error"]["workUndone"], true);
   db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
-  EXPECT_EQ(Dump(db, R"(SELECT "Totproduct" FROM "Order")"), "0.0|\n");
   EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+  if (!report["error"].contains("storedUpTo")) {
+    // Nothing was committed: nothing of the run is in the file, and nothing counts as done.
+    EXPECT_TRUE(Dump(db, figures) == before);
+    for (const auto& pass : report["passes"]) EXPECT_EQ(pass["done"], 0) << pass.dump();
+  }
+}
+
+
+// SIGTERM while the order pass runs: the run stops at the next record, stores what it
+// did, prints its summary with "interrupted" and exits 128 + 15.
+TEST(StoppedRun, ASignalEndsTheRunAtTheNextRecordWithItsSummary) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "signal.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "1500", "--seed", "3"}, dir.Path()).code,
+            0);
+  const std::string reportPath = (dir.Path() / "r.json").string();
+  const SignalledResult r = RunAndSignal({kQuorvane, "--database", database, "--today", "2025-09-06", "--ui", "plain",
+                                          "--report", reportPath},
+                                         dir.Path(), "quorvane: orders pass", SIGTERM);
+  ASSERT_TRUE(r.signalled) << r.result.err;
+  EXPECT_EQ(r.result.code, 128 + SIGTERM) << r.result.err;
+  EXPECT_NE(r.result.out.find("Result: interrupted before "), std::string::npos) << r.result.out;
+  EXPECT_EQ(r.result.err.find("stopped on an error"), std::string::npos) << r.result.err;
+  const auto report = nlohmann::json::parse(ReadFile(reportPath));
+  EXPECT_EQ(report["status"], "interrupted");
+  EXPECT_EQ(report["exitCode"], 128 + SIGTERM);
+  db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadOnly);
+  EXPECT_EQ(Dump(db, "PRAGMA integrity_check"), "ok|\n");
+}
+
+// A run reads figures the run before it stored, so one run is not a fixed point; but
+// a run cut short and then two runs give what two whole runs give, and the run after
+// the cut says that it starts from a partial state.
+TEST(StoppedRun, ACutRunThenTwoRunsGiveWhatTwoWholeRunsGive) {
+  ScratchDir dir;
+  const std::string whole = (dir.Path() / "whole.db").string();
+  const std::string cut = (dir.Path() / "cut.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + whole, "--orders", "1500", "--seed", "4"}, dir.Path()).code, 0);
+  fs::copy_file(whole, cut);
+  const std::vector<std::string> run = {kQuorvane, "--today", "2025-09-06", "--ui", "plain", "--database"};
+  auto with = [&](const std::string& database) {
+    std::vector<std::string> args = run;
+    args.push_back(database);
+    return args;
+  };
+  for (int i = 0; i < 2; ++i) ASSERT_LE(RunProgram(with(whole), dir.Path()).code, 3);
+
+  // Interrupted during the order walk: the orders worked so far are stored, the rest
+  // not, the state a kill right after a commit leaves.
+  const SignalledResult first = RunAndSignal(with(cut), dir.Path(), "quorvane: orders pass", SIGTERM);
+  ASSERT_TRUE(first.signalled);
+  ASSERT_EQ(first.result.code, 128 + SIGTERM) << first.result.err;
+  const ProcessResult second = RunProgram(with(cut), dir.Path());
+  ASSERT_LE(second.code, 3) << second.err;
+  EXPECT_NE(second.out.find("the previous run on this database did not complete"), std::string::npos) << second.out;
+  const ProcessResult third = RunProgram(with(cut), dir.Path());
+  ASSERT_LE(third.code, 3) << third.err;
+  EXPECT_EQ(third.out.find("did not complete"), std::string::npos) << third.out;
+
+  db::SqliteDatabase a(whole, db::SqliteDatabase::Mode::ReadOnly);
+  db::SqliteDatabase b(cut, db::SqliteDatabase::Mode::ReadOnly);
+  for (const char* table : {"Order", "Customer", "Raw", "OrSched", "PoTran", "PoHead", "RawPlant", "OrderExt",
+                            "OrderRolls", "Btran"}) {
+    SCOPED_TRACE(table);
+    const std::string sql = std::string("SELECT * FROM \"") + table + "\" ORDER BY rowid";
+    EXPECT_TRUE(Dump(a, sql) == Dump(b, sql));
+  }
 }
 
 }  // namespace

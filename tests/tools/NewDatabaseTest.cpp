@@ -10,7 +10,7 @@
 #include "tests/tools/TempPath.h"
 #include "tools/NewDatabase.h"
 #include "tools/SampleData.h"
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 
 namespace quorvane::tools {
 namespace {
@@ -43,7 +43,7 @@ TEST(NewDatabase, CreatedDatabasePassesTheCheck) {
   TempPath file;
   CreateWithSchema(file.Path());
   db::SqliteDatabase database(file.Path(), db::SqliteDatabase::Mode::ReadOnly);
-  EXPECT_EQ(CheckAgainstSchema(database), std::vector<std::string>{});
+  EXPECT_EQ(db::CheckAgainstSchema(database), std::vector<std::string>{});
 }
 
 }  // namespace

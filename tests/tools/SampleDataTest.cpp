@@ -11,7 +11,7 @@
 #include "db/sqlite/SqliteStatement.h"
 #include "tests/tools/TempPath.h"
 #include "tools/SampleData.h"
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 
 namespace quorvane::tools {
 namespace {
@@ -90,7 +90,7 @@ TempPath* FilledSample::file_ = nullptr;
 SampleSummary* FilledSample::summary_ = nullptr;
 db::SqliteDatabase* FilledSample::db_ = nullptr;
 
-TEST_F(FilledSample, PassesTheSchemaCheck) { EXPECT_EQ(CheckAgainstSchema(*db_), std::vector<std::string>{}); }
+TEST_F(FilledSample, PassesTheSchemaCheck) { EXPECT_EQ(db::CheckAgainstSchema(*db_), std::vector<std::string>{}); }
 
 TEST_F(FilledSample, EveryTableHasRowsAndTheSummaryCountsThem) {
   db::Catalog catalog(*db_);

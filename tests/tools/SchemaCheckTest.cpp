@@ -7,7 +7,7 @@
 
 #include "db/sqlite/SqliteDatabase.h"
 #include "tests/support/Fixture.h"
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 
 namespace quorvane::tools {
 namespace {
@@ -31,7 +31,7 @@ const std::vector<Damage> kDamages = {
      "index tag InTran_invord leads with Invoice"},
 };
 
-std::vector<std::string> Check(testing::Fixture& db) { return CheckAgainstSchema(db.Db()); }
+std::vector<std::string> Check(testing::Fixture& db) { return db::CheckAgainstSchema(db.Db()); }
 
 // The full schema, created in one transaction (one sync instead of one per statement).
 std::string Schema() { return "BEGIN;\n" + testing::Fixture::SchemaText() + "\nCOMMIT;"; }
@@ -97,7 +97,7 @@ TEST(SchemaCheck, KindCompatibility) {
       {ColumnKind::Blob, ColumnKind::Memo, false},      {ColumnKind::Logical, ColumnKind::Logical, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(KindsCompatible({c.expected, 0}, {c.actual, 0}), c.compatible)
+    EXPECT_EQ(db::SchemaKindsCompatible({c.expected, 0}, {c.actual, 0}), c.compatible)
         << static_cast<int>(c.expected) << " vs " << static_cast<int>(c.actual);
 }
 

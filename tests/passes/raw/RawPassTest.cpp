@@ -223,7 +223,16 @@ TEST(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
   Fixture db(schema);
   AddSystem(db);
   db.Insert("OrderExt", {{"Order", 1}});
-  RunWindow(db);
+  // The run itself refuses such a database before it writes anything; the script's
+  // own traps still keep one missing column from stopping the other defaults.
+  testing::TestWindow w(db);
+  EXPECT_THROW(w.Run(), db::DatabaseError);
+  EXPECT_EQ(w.frm.Position().step, "check the database");
+  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderExt WHERE CustFilm1 IS NULL"), 1);
+  w.frm.RuzuConnection.SetDatabasePath(db.Path());
+  w.frm.RuzuConnection.Connect();
+  w.frm.QryGetValue.ExecSQL();
+  w.frm.RuzuConnection.Disconnect();
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderExt WHERE CustFilm1 = 0 AND CustFilm2 = 0 AND CustFilm3 = 0 "
                      "AND CustFilm4 = 0 AND UseStock1 = 0 AND UseStock3 = 0 AND UseStock4 = 0"),
             1);

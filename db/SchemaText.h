@@ -1,4 +1,4 @@
-// SchemaText: the database schema (db/schema.sql) compiled into the tool, and its
+// SchemaText: the database schema (db/schema.sql) compiled into the programs, and its
 // statements taken apart.
 //
 // SchemaSql() is the file's text as it was at build time. SchemaStatements() runs it
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::tools {
+namespace quorvane::db {
 
 std::string_view SchemaSql();
 
@@ -20,7 +20,7 @@ struct SchemaParts {
   std::vector<std::string> indexes;  // CREATE INDEX statements
 };
 
-// Throws db::DatabaseError when the schema text does not run.
+// Throws DatabaseError when the schema text does not run.
 SchemaParts SchemaStatements();
 
-}  // namespace quorvane::tools
+}  // namespace quorvane::db

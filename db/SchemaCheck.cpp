@@ -1,25 +1,25 @@
-#include "tools/SchemaCheck.h"
+#include "db/SchemaCheck.h"
 
 #include <fmt/format.h>
 
 #include "db/Catalog.h"
 #include "db/sqlite/SqliteDatabase.h"
-#include "tools/SchemaText.h"
+#include "db/SchemaText.h"
 
-namespace quorvane::tools {
+namespace quorvane::db {
 
 namespace {
 
-bool IsPlainNumber(db::ColumnKind k) {
-  return k == db::ColumnKind::Integer || k == db::ColumnKind::Float || k == db::ColumnKind::Money;
+bool IsPlainNumber(ColumnKind k) {
+  return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
 }
 
-bool IsPlainText(db::ColumnKind k) { return k == db::ColumnKind::Text || k == db::ColumnKind::Memo; }
+bool IsPlainText(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
 
 // Indexes the schema declares by their columns carry "_by_" in their name; every
 // other index is a tag that datasets open by name.
 bool IsByFields(const std::string& indexName) {
-  return db::FoldName(indexName).find("_BY_") != std::string::npos;
+  return FoldName(indexName).find("_BY_") != std::string::npos;
 }
 
 std::string ColumnList(const std::vector<std::string>& columns) {
@@ -30,34 +30,34 @@ std::string ColumnList(const std::vector<std::string>& columns) {
 
 }  // namespace
 
-bool KindsCompatible(db::ColumnType expected, db::ColumnType actual) {
+bool SchemaKindsCompatible(ColumnType expected, ColumnType actual) {
   if (expected.kind == actual.kind) return true;
   if (IsPlainNumber(expected.kind) && IsPlainNumber(actual.kind)) return true;
   return IsPlainText(expected.kind) && IsPlainText(actual.kind);
 }
 
-std::vector<std::string> CheckAgainstSchema(db::SqliteDatabase& database) {
-  db::SqliteDatabase reference(":memory:", db::SqliteDatabase::Mode::Create);
+std::vector<std::string> CheckAgainstSchema(SqliteDatabase& database) {
+  SqliteDatabase reference(":memory:", SqliteDatabase::Mode::Create);
   reference.Exec(SchemaSql());
-  db::Catalog want(reference);
-  db::Catalog have(database);
+  Catalog want(reference);
+  Catalog have(database);
 
   std::vector<std::string> problems;
   for (const auto& name : want.TableNames()) {
-    const db::TableInfo* expected = want.FindTable(name);
-    const db::TableInfo* actual = have.FindTable(name);
+    const TableInfo* expected = want.FindTable(name);
+    const TableInfo* actual = have.FindTable(name);
     if (!actual || actual->temporary) {
       problems.push_back(fmt::format("missing table {}", name));
       continue;
     }
     for (const auto& column : expected->columns) {
-      const db::ColumnInfo* found = actual->FindColumn(column.name);
+      const ColumnInfo* found = actual->FindColumn(column.name);
       if (!found) {
         problems.push_back(fmt::format("missing column {}.{}", name, column.name));
-      } else if (!KindsCompatible(column.type, found->type)) {
+      } else if (!SchemaKindsCompatible(column.type, found->type)) {
         problems.push_back(fmt::format("column {}.{} is {} (declared \"{}\"), expected {}", name,
-                                       column.name, db::KindName(found->type),
-                                       found->declaredType, db::KindName(column.type)));
+                                       column.name, KindName(found->type),
+                                       found->declaredType, KindName(column.type)));
       }
     }
     for (const auto& index : expected->indexes) {
@@ -67,11 +67,11 @@ std::vector<std::string> CheckAgainstSchema(db::SqliteDatabase& database) {
                                          name, ColumnList(index.columns)));
         continue;
       }
-      const db::IndexInfo* found = actual->FindIndex(index.name);
+      const IndexInfo* found = actual->FindIndex(index.name);
       if (!found) {
         problems.push_back(fmt::format("missing index tag {} on {}({})", index.name, name,
                                        ColumnList(index.columns)));
-      } else if (found->columns.empty() || !db::NamesEqual(found->columns.front(), index.columns.front())) {
+      } else if (found->columns.empty() || !NamesEqual(found->columns.front(), index.columns.front())) {
         problems.push_back(fmt::format("index tag {} leads with {}, expected {}", found->name,
                                        found->columns.empty() ? "no column" : found->columns.front(),
                                        index.columns.front()));
@@ -81,4 +81,4 @@ std::vector<std::string> CheckAgainstSchema(db::SqliteDatabase& database) {
   return problems;
 }
 
-}  // namespace quorvane::tools
+}  // namespace quorvane::db

@@ -1,5 +1,8 @@
 // SchemaCheck: does a database have every table, column and index the run needs?
 //
+// The run checks this before it writes anything (a database that lacks a table a
+// script uses would otherwise be half-updated when the script fails, or its TRY block
+// would hide the lack), and `quorvane-db check` lists the same.
 // Expected is the compiled-in schema; extra tables and columns are fine. Columns must
 // have a compatible kind. Index tags ("<Table>_<Tag>") must exist by name, any letter
 // case, leading with the same column; an index "<Table>_by_<columns>" is satisfied by
@@ -12,17 +15,15 @@
 #include "db/ColumnKind.h"
 
 namespace quorvane::db {
-class SqliteDatabase;
-}
 
-namespace quorvane::tools {
+class SqliteDatabase;
 
 // Same kind; or both numbers of the kinds integer, float, money (a site may store a
 // quantity as any of them and the layer converts); or text and memo. Logical, date,
 // time and blob columns must match exactly.
-bool KindsCompatible(db::ColumnType expected, db::ColumnType actual);
+bool SchemaKindsCompatible(ColumnType expected, ColumnType actual);
 
 // One line per problem, e.g. "missing column Order.Lipat"; empty when all is there.
-std::vector<std::string> CheckAgainstSchema(db::SqliteDatabase& database);
+std::vector<std::string> CheckAgainstSchema(SqliteDatabase& database);
 
-}  // namespace quorvane::tools
+}  // namespace quorvane::db

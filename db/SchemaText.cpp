@@ -1,15 +1,15 @@
-#include "tools/SchemaText.h"
+#include "db/SchemaText.h"
 
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
-namespace quorvane::tools {
+namespace quorvane::db {
 
 SchemaParts SchemaStatements() {
-  db::SqliteDatabase memory(":memory:", db::SqliteDatabase::Mode::Create);
+  SqliteDatabase memory(":memory:", SqliteDatabase::Mode::Create);
   memory.Exec(SchemaSql());
   SchemaParts parts;
-  db::SqliteStatement list(memory,
+  SqliteStatement list(memory,
                            "SELECT type, sql FROM sqlite_master "
                            "WHERE sql IS NOT NULL AND type IN ('table', 'index') ORDER BY rowid");
   while (list.Step()) {
@@ -19,4 +19,4 @@ SchemaParts SchemaStatements() {
   return parts;
 }
 
-}  // namespace quorvane::tools
+}  // namespace quorvane::db

@@ -1,0 +1,23 @@
+#include "app/Preflight.h"
+
+#include "db/DatabaseError.h"
+#include "db/SchemaCheck.h"
+#include "db/ValueCheck.h"
+#include "db/sqlite/SqliteDatabase.h"
+
+namespace quorvane {
+
+void CheckDatabaseBeforeRun(const std::string& databasePath, RunReport& report) {
+  db::SqliteDatabase database(databasePath, db::SqliteDatabase::Mode::ReadOnly);
+  const std::vector<std::string> problems = db::CheckAgainstSchema(database);
+  if (problems.empty()) {
+    report.invalidValues = db::FindInvalidValues(database, kListedInvalidValues);
+    return;
+  }
+  std::string message = "the database lacks what the run needs (" + std::to_string(problems.size()) +
+                        (problems.size() == 1 ? " problem" : " problems") + "; nothing was written):";
+  for (const std::string& p : problems) message += "\n    " + p;
+  throw db::DatabaseError(message);
+}
+
+}  // namespace quorvane

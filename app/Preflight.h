@@ -1,0 +1,26 @@
+// Preflight: what the run checks on the database before it writes anything.
+//
+// Every table, column and index the run needs, the scripts' included (the compiled-in
+// schema, db/SchemaCheck.h), must be there with a compatible kind; otherwise the run
+// is refused with all that is missing listed, and the file is left exactly as it was:
+// the check reads through a connection of its own that can only read, before the run
+// connects (and switches the file to write-ahead logging).
+// Values not of their column's kind (db/ValueCheck.h) are listed in the report; they
+// do not stop the run, but make its exit code 3.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/RunReport.h"
+
+namespace quorvane {
+
+// Values listed one by one in the report; the rest are counted.
+inline constexpr std::size_t kListedInvalidValues = 200;
+
+// Throws db::DatabaseError naming every problem when DATABASEPATH lacks something
+// the run needs (or is not a database at all); fills REPORT's invalid values.
+void CheckDatabaseBeforeRun(const std::string& databasePath, RunReport& report);
+
+}  // namespace quorvane

@@ -1,0 +1,51 @@
+#include "app/RunMarker.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quorvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+RunMarker::RunMarker(const std::string& databasePath) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(databasePath, ec);
+  path_ = (ec ? fs::path(databasePath) : real).string() + ".running";
+}
+
+std::optional<std::string> RunMarker::Begin() {
+  std::optional<std::string> earlier;
+  std::error_code ec;
+  if (fs::exists(path_, ec)) {
+    std::ifstream in(path_);
+    std::string line;
+    std::getline(in, line);
+    earlier = line.empty() ? "at an unknown time" : line;
+  }
+  std::ofstream out(path_, std::ios::trunc);
+  out << "started " << LocalTimeNow() << " by process " << ::getpid() << "\n";
+  return earlier;
+}
+
+void RunMarker::Completed() {
+  std::error_code ec;
+  fs::remove(path_, ec);
+}
+
+}  // namespace quorvane

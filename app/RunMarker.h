@@ -1,0 +1,33 @@
+// RunMarker: a small file beside the database ("<database>.running") that is there
+// while a run works on it and is removed when a run completes (exit 0 or 3).
+//
+// A run that finds the marker knows that the run before it did not complete: it was
+// killed, stopped on an error or interrupted, and this run starts from the partial
+// state it left (the summary says so). The marker is named after the database's real
+// path (symbolic links resolved). It is a convenience for the operator, never a
+// lock: the run lock (db/RunLock.h) keeps runs apart, and a marker that cannot be
+// written does not stop a run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvane {
+
+class RunMarker {
+ public:
+  explicit RunMarker(const std::string& databasePath);
+
+  // Notes what a marker left by an earlier run says (its start), then writes this
+  // run's. Returns what the earlier marker said, nullopt when there was none.
+  std::optional<std::string> Begin();
+  // The run completed: the marker goes.
+  void Completed();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace quorvane

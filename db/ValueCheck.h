@@ -1,0 +1,36 @@
+// ValueCheck: stored values that are not of their column's kind.
+//
+// A date that is not a valid "YYYY-MM-DD" text (2024-02-30, 13/45/2024, an empty
+// text, a number), a time that is not "HH:MM:SS", a logical other than 0 or 1, or a
+// text or blob in a number column would be read silently as something else by the
+// scripts (a date compares as text, a text sums as 0) and change figures without a
+// word. The run lists them before it starts. Only the tables and columns of the
+// compiled-in schema are looked at (the ones the run reads), with the kind the site's
+// database declares. Nulls are always fine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvane::db {
+
+class SqliteDatabase;
+
+struct InvalidValue {
+  std::string table;
+  std::int64_t row = 0;  // the row's rowid
+  std::string column;
+  std::string value;     // as shown: 'text', a number, "a blob"
+};
+
+struct InvalidValues {
+  std::vector<InvalidValue> listed;  // the first ones found, in table and row order
+  std::int64_t count = 0;            // all of them
+};
+
+// Scans DATABASE; lists at most LISTLIMIT values and counts them all.
+InvalidValues FindInvalidValues(SqliteDatabase& database, std::size_t listLimit);
+
+}  // namespace quorvane::db

@@ -1,0 +1,62 @@
+// Values not of their column's kind are found, each with its table, row, column and
+// value; values of their kind and nulls are not.
+#include <gtest/gtest.h>
+
+#include "db/ValueCheck.h"
+#include "tests/support/Fixture.h"
+
+namespace quorvane::db {
+namespace {
+
+TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
+  struct Case {
+    const char* column;  // of "Order"
+    Value value;
+    const char* shown;   // nullptr: of its kind
+  };
+  const Case cases[] = {
+      {"Date", Value("2024-03-14"), nullptr},
+      {"Date", Value(), nullptr},
+      {"Date", Value("2024-02-30"), "'2024-02-30'"},
+      {"Date", Value("13/45/2024"), "'13/45/2024'"},
+      {"Date", Value("03/14/2024"), "'03/14/2024'"},  // a date, but not in the stored form
+      {"Date", Value(""), "''"},
+      {"Date", Value(45000), "45000"},
+      {"Quantity", Value(12.5), nullptr},
+      {"Quantity", Value("12 pcs"), "'12 pcs'"},
+      {"Quantity", Value(""), "''"},
+      {"Price", Value("abc"), "'abc'"},
+      {"Printing", Value(1), nullptr},
+      {"Printing", Value(0), nullptr},
+      {"Printing", Value(2), "2"},
+      {"Printing", Value("T"), "'T'"},
+  };
+  testing::Fixture fx;
+  std::vector<InvalidValue> expected;
+  for (const Case& c : cases) {
+    fx.Insert("Order", {{c.column, c.value}});
+    const std::int64_t row = fx.Scalar("SELECT max(rowid) FROM \"Order\"").Integer();
+    if (c.shown) expected.push_back({"Order", row, c.column, c.shown});
+  }
+  fx.Insert("OrderRolls", {{"Time", "25:00:00"}});
+  fx.Insert("OrderRolls", {{"Time", "07:30:00"}});
+  expected.push_back({"OrderRolls", 1, "Time", "'25:00:00'"});
+
+  const InvalidValues found = FindInvalidValues(fx.Db(), 100);
+  EXPECT_EQ(found.count, static_cast<std::int64_t>(expected.size()));
+  ASSERT_EQ(found.listed.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].column + " = " + expected[i].value);
+    EXPECT_EQ(found.listed[i].table, expected[i].table);
+    EXPECT_EQ(found.listed[i].row, expected[i].row);
+    EXPECT_EQ(found.listed[i].column, expected[i].column);
+    EXPECT_EQ(found.listed[i].value, expected[i].value);
+  }
+  // Past the limit they are counted, not listed.
+  const InvalidValues few = FindInvalidValues(fx.Db(), 2);
+  EXPECT_EQ(few.listed.size(), 2u);
+  EXPECT_EQ(few.count, found.count);
+}
+
+}  // namespace
+}  // namespace quorvane::db
