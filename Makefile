@@ -1,13 +1,18 @@
 # Quorvane: the two commands of the README's quick start, and their parts.
 #   make demo   dependencies, build, a sample database, one integrity run on it
 #   make test   dependencies, build everything, run every test
+#   make sanitize   the test suite on a build with AddressSanitizer and
+#                   UndefinedBehaviorSanitizer, in its own folder (build-sanitize)
 BUILD ?= build
 JOBS ?= 2
 DEMO_DIR := $(BUILD)/demo
 DEMO_ORDERS ?= 2000
 DEMO_SEED ?= 1
 
-.PHONY: all deps configure build demo test clean
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+.PHONY: all deps configure build demo test sanitize clean
 
 all: build
 
@@ -36,5 +41,14 @@ demo: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Any report of either sanitizer stops the process and fails the test that caused it.
+# Leak checking is off: it needs ptrace, which containers often forbid.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

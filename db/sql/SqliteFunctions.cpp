@@ -152,7 +152,8 @@ void Text(sqlite3_context* ctx, const std::string& text) {
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// A value stored into a time column: "HH:MM:SS" or null; anything else is an error.
+// A value stored into a time column: "HH:MM:SS", or null for null and a blank text;
+// anything else is an error.
 void ToTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) {
@@ -164,7 +165,9 @@ void ToTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return;
   }
   try {
-    Text(ctx, TimeOrThrow(TextOf(argv[0])));
+    const auto time = TimeOrThrow(TextOf(argv[0]));
+    if (time) Text(ctx, *time);
+    else sqlite3_result_null(ctx);
   } catch (const DatabaseError& e) {
     Error(ctx, e.what());
   }

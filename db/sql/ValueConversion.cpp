@@ -31,7 +31,8 @@ std::string DateOfDayNumber(double days) {
   throw DatabaseError(fmt::format("date out of range: day number {} (dates run from 0001-01-01 to 9999-12-31)", days));
 }
 
-std::string TimeOrThrow(std::string_view text) {
+std::optional<std::string> TimeOrThrow(std::string_view text) {
+  if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   // H or HH, then :MM and an optional :SS, each within its range.
   int parts[3] = {0, 0, 0};
   int count = 0;
@@ -163,7 +164,10 @@ Value StoreValue(const Value& v, ColumnType type) {
       if (v.IsNumber()) return Value(DateOfDayNumber(v.Number()));
       throw DatabaseError(CannotConvert(TextOrEmpty(v), v.IsBlob(), "a date", "date"));
     case ColumnKind::Time:
-      if (v.IsText()) return Value(TimeOrThrow(v.Text()));
+      if (v.IsText()) {
+        const auto time = TimeOrThrow(v.Text());
+        return time ? Value(*time) : Value();
+      }
       throw DatabaseError(CannotConvert(FormatValue(v), v.IsBlob(), "a time", "time"));
     case ColumnKind::Text:
       if (v.IsText()) return Value(ConvertLiteral(v.Text(), ParamConversion::RTrim));

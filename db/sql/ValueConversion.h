@@ -47,9 +47,10 @@ std::string NotFinite(double x);
 // column); throws DatabaseError when it lies outside years 1 to 9999.
 std::string DateOfDayNumber(double days);
 
-// TEXT as a time of day "HH:MM:SS" ("H:MM" and "H:MM:SS" are accepted); throws
-// DatabaseError for anything else ("25:99:99").
-std::string TimeOrThrow(std::string_view text);
+// TEXT as a time of day "HH:MM:SS" ("H:MM" and "H:MM:SS" are accepted); a blank text
+// is no time (nullopt), as a blank date is no date. Throws DatabaseError for anything
+// else ("25:99:99").
+std::optional<std::string> TimeOrThrow(std::string_view text);
 
 // X rounded halves away from zero as a 64-bit integer; nullopt when X is not finite
 // or out of that range (which the dialect reports as "integer overflow").

@@ -218,13 +218,7 @@ TEST_P(Conformance, Runs) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Dialect, Conformance, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Dialect, Conformance, ::testing::ValuesIn(kCases), CaseName<Case>);
 
 }  // namespace
 }  // namespace quorvane::testing

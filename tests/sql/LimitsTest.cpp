@@ -80,13 +80,7 @@ TEST_P(Nesting, ShallowRuns) {
   EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), GetParam().shallow);
 }
 
-std::string DepthName(const ::testing::TestParamInfo<DepthCase>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, Nesting, ::testing::ValuesIn(kDepthCases), DepthName);
+INSTANTIATE_TEST_SUITE_P(Scripts, Nesting, ::testing::ValuesIn(kDepthCases), CaseName<DepthCase>);
 
 // The limit lies exactly at kMaxNesting levels, at the token that goes deeper.
 TEST(NestingLimit, AcceptsTheLimitAndRefusesOneLevelMore) {
@@ -177,13 +171,7 @@ TEST_P(Range, IsAnErrorOrTheRightValue) {
   EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), expected);
 }
 
-std::string RangeName(const ::testing::TestParamInfo<RangeCase>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, Range, ::testing::ValuesIn(kRangeCases), RangeName);
+INSTANTIATE_TEST_SUITE_P(Values, Range, ::testing::ValuesIn(kRangeCases), CaseName<RangeCase>);
 
 // ---- what a script may write
 
@@ -203,6 +191,7 @@ TEST(Writes, ColumnsReceiveValuesOfTheirKindOnly) {
        "NULL|1|NULL"},
       {"UPDATE T SET Tm = '7:05'", "NULL|NULL|07:05:00"},
       {"UPDATE T SET Tm = '23:59:59'", "NULL|NULL|23:59:59"},
+      {"UPDATE T SET Tm = '  '", "NULL|NULL|NULL"},
       {"UPDATE T SET Tm = '25:99:99'", "ERROR:invalid time: '25:99:99'"},
       {"UPDATE T SET Tm = 5", "ERROR:cannot convert '5' to a time"},
       {"DECLARE @t TIME; SET @t = '12:60'", "ERROR:invalid time: '12:60'"},
