@@ -80,6 +80,29 @@ TEST_P(Nesting, ShallowRuns) {
   EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), GetParam().shallow);
 }
 
+// As deep as the parser accepts: every later stage (resolver, printer, interpreter)
+// copes, and the script runs or SQLite refuses it ("parser stack overflow") with an
+// error like any other.
+TEST_P(Nesting, DeepestAcceptedRunsOrFailsCleanly) {
+  int accepted = 1, refused = 10000;  // the deepest the parser takes lies in between
+  while (refused - accepted > 1) {
+    const int n = (accepted + refused) / 2;
+    try {
+      db::sql::ParseScript(GetParam().script(n));
+      accepted = n;
+    } catch (const db::DatabaseError&) {
+      refused = n;
+    }
+  }
+  EXPECT_GE(accepted, 60);  // generous beyond what SQLite runs
+  EngineDb db(kSchema);
+  try {
+    db.Run(GetParam().script(accepted));
+  } catch (const db::DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()).find("nested too deeply"), std::string::npos) << e.what();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, Nesting, ::testing::ValuesIn(kDepthCases), CaseName<DepthCase>);
 
 // The limit lies exactly at kMaxNesting levels, at the token that goes deeper.
