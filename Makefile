@@ -1,6 +1,8 @@
 # Quorvane: the two commands of the README's quick start, and their parts.
 #   make demo   dependencies, build, a sample database, one integrity run on it
 #   make test   dependencies, build everything, run every test
+#   make sanitize   the test suite on a build with AddressSanitizer and
+#                   UndefinedBehaviorSanitizer, in its own folder (build-sanitize)
 BUILD ?= build
 JOBS ?= 2
 DEMO_DIR := $(BUILD)/demo
@@ -9,8 +11,10 @@ DEMO_SEED ?= 1
 
 PACKAGE_BUILD ?= $(BUILD)-package
 PREFIX ?= /usr/local
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: all deps configure build demo test install package clean
+.PHONY: all deps configure build demo test sanitize install package clean
 
 all: build
 
@@ -45,6 +49,15 @@ demo: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Any report of either sanitizer stops the process and fails the test that caused it.
+# Leak checking is off: it needs ptrace, which containers often forbid.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+
 # The programs, manual pages, example configuration and systemd units under PREFIX
 # (the example configuration always goes to /etc/quorvane, where the program looks).
 install: deps
@@ -60,4 +73,4 @@ package: deps
 	@ls $(PACKAGE_BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD)

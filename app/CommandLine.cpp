@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "passes/customers/CustomerDates.h"
+
 #ifndef QUORVANE_VERSION
 #define QUORVANE_VERSION "0.0.0"
 #endif
@@ -12,6 +14,8 @@
 namespace quorvane {
 
 std::string VersionText() { return std::string("quorvane ") + QUORVANE_VERSION; }
+
+db::Date EarliestToday() { return db::Date::Earliest() + kYearAgoDays; }
 
 std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   Options options;
@@ -56,6 +60,10 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
     options.today = db::ParseIsoDate(today);
     if (!options.today || today.size() != 10)
       return EarlyExit{kExitUsage, {}, "quorvane: --today: \"" + today + "\" is not a date of the form YYYY-MM-DD\n"};
+    if (*options.today < EarliestToday() || *options.today > db::Date::Latest())
+      return EarlyExit{kExitUsage, {},
+                       "quorvane: --today: " + today + " is outside the dates the run can work with (" +
+                           EarliestToday().ToIso() + " to " + db::Date::Latest().ToIso() + ")\n"};
   }
   static const std::map<std::string, UiMode> kModes = {
       {"auto", UiMode::Auto}, {"terminal", UiMode::Terminal}, {"plain", UiMode::Plain},

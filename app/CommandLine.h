@@ -2,7 +2,8 @@
 //
 // No argument at all runs the integrity run with the configured database. Options:
 // --config FILE, --database URI, --today YYYY-MM-DD, --ui auto|terminal|plain|window|none,
-// --report FILE, --version, --help. ParseCommandLine never exits the process: it
+// --report FILE, --version, --help. A --today outside the dates the run can work
+// with is a usage error too. ParseCommandLine never exits the process: it
 // returns the options, or the text to print and the exit code (0 for --help and
 // --version, 2 for a usage error).
 #pragma once
@@ -35,6 +36,10 @@ struct EarlyExit {
 inline constexpr int kExitUsage = 2;
 
 std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
+
+// The earliest date --today accepts: the customer pass works a year back from today,
+// and the first date there is lies in year 1. The latest is Date::Latest().
+db::Date EarliestToday();
 
 // The program's version text, "quorvane 0.1.0".
 std::string VersionText();

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <toml++/toml.h>
 
@@ -36,12 +35,12 @@ std::optional<std::string> GetEnv(const ConfigSearch& search, const char* name) 
 
 int LineOf(const toml::source_region& where) { return static_cast<int>(where.begin.line); }
 
-// Whether a file named by the user is there; a place that cannot be looked into is
-// a configuration error naming why.
-bool NamedFileExists(const std::string& path, const std::string& namedBy) {
+// True when PATH exists. A path the system cannot look up (a name too long, a folder
+// that cannot be read) does not; REASON then says why.
+bool NamedFileExists(const fs::path& path, std::string& reason) {
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
-  if (ec) throw ConfigError(path + ": cannot look for the configuration file" + namedBy + ": " + ec.message());
+  reason = ec ? " (" + ec.message() + ")" : "";
   return exists;
 }
 
@@ -52,19 +51,25 @@ bool FoundOnSearchPath(const fs::path& path) {
   return fs::exists(path, ec) && !ec;
 }
 
+// A configuration is a few lines; a larger file is not one. The bound also keeps the
+// TOML reader, which recurses once per part of a dotted key (a.b.c...), well within
+// its stack: 16 KB hold at most some 8,000 parts, a fourth of what overflows.
+constexpr std::size_t kMaxConfigBytes = 16 * 1024;
+
 }  // namespace
 
 std::optional<fs::path> FindConfigFile(const ConfigSearch& search) {
   // A file the user named must be there; silently running without it would use
   // another database than the one meant.
+  std::string reason;
   if (!search.explicitPath.empty()) {
-    if (!NamedFileExists(search.explicitPath, ""))
-      throw ConfigError(search.explicitPath + ": configuration file not found");
+    if (!NamedFileExists(search.explicitPath, reason))
+      throw ConfigError(search.explicitPath + ": configuration file not found" + reason);
     return fs::path(search.explicitPath);
   }
   if (auto v = GetEnv(search, "QUORVANE_CONFIG"); v && !v->empty()) {
-    if (!NamedFileExists(*v, " (named by QUORVANE_CONFIG)"))
-      throw ConfigError(*v + ": configuration file not found (named by QUORVANE_CONFIG)");
+    if (!NamedFileExists(*v, reason))
+      throw ConfigError(*v + ": configuration file not found (named by QUORVANE_CONFIG)" + reason);
     return fs::path(*v);
   }
   const fs::path cwd = search.workingDir.empty() ? fs::current_path() : search.workingDir;
@@ -86,13 +91,15 @@ Config LoadConfig(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::error_code ec;
   if (!in || fs::is_directory(file, ec)) Fail(file, 0, "cannot read the configuration file");
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text(kMaxConfigBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) Fail(file, 0, "cannot read the configuration file");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxConfigBytes) Fail(file, 0, "the configuration file is larger than 16 KB");
 
   toml::table doc;
   try {
-    doc = toml::parse(text.str(), file.string());
+    doc = toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {
     Fail(file, LineOf(e.source()), std::string(e.description()));
   }

@@ -136,7 +136,10 @@ int main(int argc, char** argv) {
   if (uri->scheme == db::DatabaseUri::Scheme::Postgresql)
     return ConfigurationError("database " + uri->Display() + ": PostgreSQL is not supported by this build");
   // Never let the run create an empty database where a site's data was expected.
-  if (!fs::is_regular_file(uri->path)) return ConfigurationError("database not found: " + uri->path);
+  // A path the system cannot look up (a name too long) is not found either, with the reason.
+  std::error_code lookup;
+  if (!fs::is_regular_file(uri->path, lookup))
+    return ConfigurationError("database not found: " + uri->path + (lookup ? " (" + lookup.message() + ")" : ""));
   if (!options.reportPath.empty()) {
     if (const std::string problem = ReportPathProblem(options.reportPath); !problem.empty())
       return ConfigurationError("--report " + options.reportPath + ": cannot write the report: " + problem);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -34,6 +35,16 @@ year_month_day Ymd(const Date& d) { return year_month_day{kEpoch + days{d.Serial
 Date Date::FromYmd(int y, unsigned m, unsigned d) {
   const sys_days sd{year{y} / month{m} / day{d}};
   return FromSerial(static_cast<int>((sd - kEpoch).count()));
+}
+
+Date Date::Earliest() { return FromYmd(1, 1, 1); }
+Date Date::Latest() { return FromYmd(9999, 12, 31); }
+
+std::optional<Date> DateFromDays(double days) {
+  if (!std::isfinite(days)) return std::nullopt;
+  const double whole = std::floor(days);
+  if (whole < Date::Earliest().Serial() || whole > Date::Latest().Serial()) return std::nullopt;
+  return Date::FromSerial(static_cast<int>(whole));
 }
 
 int Date::Year() const { return static_cast<int>(Ymd(*this).year()); }

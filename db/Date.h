@@ -19,6 +19,10 @@ class Date {
   static Date FromSerial(int days) { Date d; d.serial_ = days; return d; }
   // REQUIRES: a valid calendar date (checked by the parsers, not here).
   static Date FromYmd(int year, unsigned month, unsigned day);
+  // The first and the last date there is, 1 January of year 1 and 31 December 9999:
+  // the years the parsers accept. Arithmetic that leaves them has no date as result.
+  static Date Earliest();
+  static Date Latest();
 
   int Serial() const { return serial_; }
   int Year() const;
@@ -46,6 +50,10 @@ std::optional<Date> ParseIsoDate(std::string_view text);
 std::optional<Date> ParseUsDate(std::string_view text);
 // Either form.
 std::optional<Date> ParseDate(std::string_view text);
+
+// The date of the day number DAYS (rounded down; day 0 is 30 December 1899), or
+// nullopt when DAYS is not finite or lies outside Earliest()..Latest().
+std::optional<Date> DateFromDays(double days);
 
 bool IsLeapYear(int year);
 unsigned DaysInMonth(int year, unsigned month);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "db/DatabaseError.h"
+#include "db/PrintableText.h"
 #include "db/Rounding.h"
 #include "db/Table.h"
 #include "db/TrailingBlanks.h"
@@ -84,8 +85,9 @@ const Value& Field::RawValue() const {
 
 void Field::ConversionError(std::string_view what) const {
   std::string shown;
-  if (value_.IsText()) shown = "'" + value_.Text() + "'";
+  if (value_.IsText()) shown = "'" + PrintableText(value_.Text()) + "'";
   else if (value_.IsBlob()) shown = "a blob";
+  else if (value_.IsInteger()) shown = std::to_string(value_.Integer());  // exact, however large
   else shown = FormatNumber(value_.Number());
   throw DatabaseError("field " + name_ + ": " + shown + " is not a valid " + std::string(what));
 }
@@ -131,6 +133,9 @@ std::int32_t Field::AsInteger() const {
 double Field::AsFloat() const {
   Sync();
   if (value_.IsNull()) return 0.0;
+  // An infinite figure in the database (another program's overflow) is no number to
+  // compute with: the record that reads it fails.
+  if (value_.IsReal() && !std::isfinite(value_.Real())) ConversionError("number");
   if (value_.IsNumber()) return value_.Number();
   if (value_.IsText()) {
     const auto n = ParseNumber(value_.Text());
@@ -168,7 +173,11 @@ Date Field::AsDateTime() const {
     if (!d) ConversionError("date");
     return *d;
   }
-  if (value_.IsNumber()) return Date::FromSerial(static_cast<int>(std::floor(value_.Number())));
+  if (value_.IsNumber()) {
+    const auto d = DateFromDays(value_.Number());
+    if (!d) ConversionError("date");
+    return *d;
+  }
   ConversionError("date");
 }
 
@@ -203,18 +212,18 @@ void Field::SetAsString(std::string_view v) {
     case ColumnKind::Money: {
       if (Trim(v).empty()) return Clear();
       const auto n = ParseNumber(v);
-      if (!n) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid number");
+      if (!n) throw DatabaseError("field " + name_ + ": '" + PrintableText(v) + "' is not a valid number");
       return SetAsFloat(*n);
     }
     case ColumnKind::Logical: {
       const auto b = ParseBool(v);
-      if (!b) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid logical value");
+      if (!b) throw DatabaseError("field " + name_ + ": '" + PrintableText(v) + "' is not a valid logical value");
       return SetAsBoolean(*b);
     }
     case ColumnKind::Date: {
       if (Trim(v).empty()) return Clear();
       const auto d = ParseDate(Trim(v));
-      if (!d) throw DatabaseError("field " + name_ + ": '" + std::string(v) + "' is not a valid date");
+      if (!d) throw DatabaseError("field " + name_ + ": '" + PrintableText(v) + "' is not a valid date");
       return SetAsDateTime(*d);
     }
     default:
@@ -227,7 +236,7 @@ void Field::SetAsInteger(std::int64_t v) {
     case ColumnKind::Float:
     case ColumnKind::Money: return Store(Value(static_cast<double>(v)));
     case ColumnKind::Logical: return Store(Value(v != 0));
-    case ColumnKind::Date: return SetAsDateTime(Date::FromSerial(static_cast<int>(v)));
+    case ColumnKind::Date: return SetAsDateTime(DayOrThrow(static_cast<double>(v)));
     case ColumnKind::Text:
     case ColumnKind::Memo:
     case ColumnKind::Time: return Store(Value(std::to_string(v)));
@@ -249,12 +258,17 @@ void Field::SetAsFloat(double v) {
     }
     case ColumnKind::Money: return Store(Value(RoundMoney(v)));
     case ColumnKind::Logical: return Store(Value(v != 0));
-    case ColumnKind::Date: return SetAsDateTime(Date::FromSerial(static_cast<int>(std::floor(v))));
+    case ColumnKind::Date: return SetAsDateTime(DayOrThrow(v));
     case ColumnKind::Text:
     case ColumnKind::Memo:
     case ColumnKind::Time: return Store(Value(FormatNumber(v)));
     default: return Store(Value(v));
   }
+}
+
+Date Field::DayOrThrow(double days) const {
+  if (auto d = DateFromDays(days)) return *d;
+  throw DatabaseError("field " + name_ + ": day number " + FormatNumber(days) + " is out of the date range");
 }
 
 void Field::SetAsCurrency(Currency v) {

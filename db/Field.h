@@ -77,6 +77,7 @@ class Field {
   void Store(Value v);
   void Sync() const;  // brings the owning table up to date before a read
   [[noreturn]] void ConversionError(std::string_view what) const;
+  Date DayOrThrow(double days) const;  // the date of a day number written to a date column
 
   std::string name_;
   ColumnType type_;

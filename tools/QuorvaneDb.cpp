@@ -55,7 +55,9 @@ std::string SqlitePath(const std::string& uriText) {
 
 std::string ExistingDatabase(const std::string& uriText) {
   const std::string path = SqlitePath(uriText);
-  if (!fs::exists(path)) throw DatabaseError("database not found: " + path);
+  std::error_code lookup;  // set when the system cannot look the path up (a name too long)
+  if (!fs::exists(path, lookup))
+    throw DatabaseError("database not found: " + path + (lookup ? " (" + lookup.message() + ")" : ""));
   return path;
 }
 
@@ -153,6 +155,8 @@ int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& opt
 int Sql(const std::string& uriText, const std::string& file) {
   const std::string path = ExistingDatabase(uriText);
   if (file.empty() || file == "-") return quorvane::RunSqlConsole(path, std::cin, std::cout, std::cerr);
+  std::error_code ignored;
+  if (fs::is_directory(file, ignored)) throw UsageError{"cannot read " + file + ": is a directory"};
   std::ifstream script(file);
   if (!script) throw UsageError{"cannot read " + file};
   return quorvane::RunSqlConsole(path, script, std::cout, std::cerr);

@@ -42,6 +42,7 @@ enum class RefKind { Unresolved, Column, Variable, OutputAlias, RowId };
 struct Expr {
   ExprKind kind = ExprKind::Literal;
   int line = 0, column = 0;  // position of the node's first token
+  int height = 1;            // levels of the tree from this node down (the parser bounds it)
 
   LiteralKind literal = LiteralKind::Null;
   std::string text;  // literal value as written; function name; cast type name

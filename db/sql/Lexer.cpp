@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/DatabaseError.h"
+#include "db/PrintableText.h"
 
 namespace quorvane::db::sql {
 namespace {
@@ -58,7 +59,7 @@ class Scanner {
           if (kOne.find(c) == std::string_view::npos)
             throw DatabaseError(
                 fmt::format("syntax error at line {}, column {}: unexpected character '{}'", t.line,
-                            t.column, c));
+                            t.column, PrintableText(std::string_view(&s_[pos_], 1))));
           t.text = std::string(1, c);
           ++pos_;
         }

@@ -74,6 +74,25 @@ class Parser {
     throw DatabaseError(fmt::format("syntax error at line {}, column {}: expected {}, found {}",
                                     t.line, t.column, expected, found));
   }
+  [[noreturn]] void TooDeep(const Token& at, const char* what = "expression") const {
+    throw DatabaseError(fmt::format("{} nested too deeply at line {}, column {}", what, at.line, at.column));
+  }
+  // One level of nesting (a parenthesis, the operand of a sign or NOT, a subquery, a TRY
+  // block) for as long as it lives; deeper than kMaxNesting is an error at the token
+  // where it begins.
+  class Nest {
+   public:
+    Nest(Parser& p, const char* what = "expression") : p_(p) {
+      if (p_.depth_ >= kMaxNesting) p_.TooDeep(p_.Peek(), what);
+      ++p_.depth_;
+    }
+    ~Nest() { --p_.depth_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    Parser& p_;
+  };
   bool IsName(const Token& t) const {
     return t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !IsReserved(t));
   }
@@ -115,6 +134,7 @@ class Parser {
     s->firstToken = pos_;
     const Token& t = Peek();
     if (t.IsWord("TRY")) {
+      Nest nest(*this, "TRY block");
       Next();
       s->kind = StmtKind::Try;
       s->body = Statements(true);
@@ -130,7 +150,7 @@ class Parser {
     s->number = ++number_;
     if (t.IsWord("SELECT")) {
       s->kind = StmtKind::Select;
-      s->select = SelectStatement();
+      s->select = SelectStatement(/*allowInto=*/true);
     } else if (t.IsWord("INSERT")) {
       Insert(*s);
     } else if (t.IsWord("UPDATE")) {
@@ -256,9 +276,13 @@ class Parser {
   }
 
   // ---- SELECT
-  std::unique_ptr<Select> SelectStatement() {
+  std::unique_ptr<Select> SelectStatement(bool allowInto = false) {
+    Nest nest(*this);
+    const Token& at = Peek();
+    const int outer = tallest_;
+    tallest_ = 0;
     auto sel = std::make_unique<Select>();
-    sel->cores.push_back(Core());
+    sel->cores.push_back(Core(allowInto));
     for (;;) {
       std::string op;
       if (AcceptWord("UNION")) op = AcceptWord("ALL") ? "UNION ALL" : "UNION";
@@ -278,10 +302,14 @@ class Parser {
         sel->orderBy.push_back(std::move(item));
       } while (AcceptOp(","));
     }
+    // A query is one level above its tallest expression or derived table.
+    selectHeight_ = tallest_ + 1;
+    if (selectHeight_ > kMaxNesting) TooDeep(at);
+    tallest_ = std::max(outer, selectHeight_);
     return sel;
   }
 
-  SelectCore Core() {
+  SelectCore Core(bool allowInto = false) {
     SelectCore c;
     ExpectWord("SELECT");
     if (AcceptWord("DISTINCT")) c.distinct = true;
@@ -301,7 +329,19 @@ class Parser {
       }
       c.items.push_back(std::move(item));
     } while (AcceptOp(","));
-    if (AcceptWord("INTO")) c.into = Name("a table name");
+    if (Peek().IsWord("INTO")) {
+      // Only the statement's own (first) SELECT makes a table; anywhere else the INTO
+      // would be dropped without a word.
+      if (!allowInto) {
+        const Token& t = Peek();
+        throw DatabaseError(fmt::format(
+            "syntax error at line {}, column {}: INTO is allowed only in the first SELECT of a statement, "
+            "not in a subquery or after UNION",
+            t.line, t.column));
+      }
+      Next();
+      c.into = Name("a table name");
+    }
     if (AcceptWord("FROM")) c.from = TableList();
     if (AcceptWord("WHERE")) c.where = Expression();
     if (AcceptWord("GROUP")) {
@@ -371,7 +411,7 @@ class Parser {
     return e;
   }
 
-  ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b) {
+  ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b, const Token& at) {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Binary;
     e->line = a->line;
@@ -379,29 +419,55 @@ class Parser {
     e->op = std::move(op);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
+    return Sized(std::move(e), at);
+  }
+
+  // E with its height set from its operands (and its subquery, just parsed); taller
+  // than kMaxNesting is an error at AT. Chains such as a + b + c are built by loops,
+  // not by recursion, so their height is counted here rather than by Nest.
+  ExprPtr Sized(ExprPtr e, const Token& at) {
+    int below = 0;
+    for (const auto& a : e->args) below = std::max(below, a->height);
+    if (e->operand) below = std::max(below, e->operand->height);
+    if (e->elseExpr) below = std::max(below, e->elseExpr->height);
+    if (e->select) below = std::max(below, selectHeight_);
+    e->height = below + 1;
+    if (e->height > kMaxNesting) TooDeep(at);
+    tallest_ = std::max(tallest_, e->height);
     return e;
   }
 
  public:
-  ExprPtr Expression() { return Or(); }
+  ExprPtr Expression() {
+    Nest nest(*this);
+    return Or();
+  }
 
  private:
   ExprPtr Or() {
     ExprPtr e = And();
-    while (AcceptWord("OR")) e = Binary("OR", std::move(e), And());
+    while (Peek().IsWord("OR")) {
+      const Token& op = Next();
+      e = Binary("OR", std::move(e), And(), op);
+    }
     return e;
   }
   ExprPtr And() {
     ExprPtr e = Not();
-    while (AcceptWord("AND")) e = Binary("AND", std::move(e), Not());
+    while (Peek().IsWord("AND")) {
+      const Token& op = Next();
+      e = Binary("AND", std::move(e), Not(), op);
+    }
     return e;
   }
   ExprPtr Not() {
     if (Peek().IsWord("NOT") && !Peek(1).IsWord("EXISTS")) {
-      auto e = Make(ExprKind::Unary, Next());
+      Nest nest(*this);
+      const Token& t = Next();
+      auto e = Make(ExprKind::Unary, t);
       e->op = "NOT";
       e->args.push_back(Not());
-      return e;
+      return Sized(std::move(e), t);
     }
     return Comparison();
   }
@@ -412,8 +478,9 @@ class Parser {
       if (t.kind == TokenKind::Operator &&
           (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" || t.text == ">" ||
            t.text == "<=" || t.text == ">=")) {
-        std::string op = Next().text == "!=" ? "<>" : t_[pos_ - 1].text;
-        e = Binary(op, std::move(e), Additive());
+        const Token& opToken = Next();
+        std::string op = opToken.text == "!=" ? "<>" : opToken.text;
+        e = Binary(op, std::move(e), Additive(), opToken);
         continue;
       }
       if (t.IsWord("IS")) {
@@ -422,7 +489,7 @@ class Parser {
         n->negated = AcceptWord("NOT");
         ExpectWord("NULL");
         n->args.push_back(std::move(e));
-        e = std::move(n);
+        e = Sized(std::move(n), t);
         continue;
       }
       bool negated = false;
@@ -444,7 +511,7 @@ class Parser {
           while (AcceptOp(","));
         }
         ExpectOp(")");
-        e = std::move(n);
+        e = Sized(std::move(n), w);
       } else if (w.IsWord("BETWEEN")) {
         Next();
         auto n = Make(ExprKind::Between, w);
@@ -453,14 +520,14 @@ class Parser {
         n->args.push_back(Additive());
         ExpectWord("AND");
         n->args.push_back(Additive());
-        e = std::move(n);
+        e = Sized(std::move(n), w);
       } else if (w.IsWord("LIKE")) {
         Next();
         auto n = Make(ExprKind::Like, w);
         n->negated = negated;
         n->args.push_back(std::move(e));
         n->args.push_back(Additive());
-        e = std::move(n);
+        e = Sized(std::move(n), w);
       } else {
         if (negated) Fail("IN, BETWEEN or LIKE");
         return e;
@@ -471,8 +538,8 @@ class Parser {
     ExprPtr e = Multiplicative();
     for (;;) {
       if (Peek().IsOperator("+") || Peek().IsOperator("-") || Peek().IsOperator("||")) {
-        std::string op = Next().text;
-        e = Binary(op, std::move(e), Multiplicative());
+        const Token& op = Next();
+        e = Binary(op.text, std::move(e), Multiplicative(), op);
       } else {
         return e;
       }
@@ -482,8 +549,8 @@ class Parser {
     ExprPtr e = Unary();
     for (;;) {
       if (Peek().IsOperator("*") || Peek().IsOperator("/") || Peek().IsOperator("%")) {
-        std::string op = Next().text;
-        e = Binary(op, std::move(e), Unary());
+        const Token& op = Next();
+        e = Binary(op.text, std::move(e), Unary(), op);
       } else {
         return e;
       }
@@ -491,11 +558,12 @@ class Parser {
   }
   ExprPtr Unary() {
     if (Peek().IsOperator("-") || Peek().IsOperator("+")) {
+      Nest nest(*this);
       const Token& t = Next();
       auto e = Make(ExprKind::Unary, t);
       e->op = t.text;
       e->args.push_back(Unary());
-      return e;
+      return Sized(std::move(e), t);
     }
     return Primary();
   }
@@ -522,7 +590,7 @@ class Parser {
             auto e = Make(ExprKind::Subquery, t);
             e->select = SelectStatement();
             ExpectOp(")");
-            return e;
+            return Sized(std::move(e), t);
           }
           ExprPtr e = Expression();
           ExpectOp(")");
@@ -550,7 +618,7 @@ class Parser {
         ExpectWord("AS");
         e->text = TypeName();
         ExpectOp(")");
-        return e;
+        return Sized(std::move(e), t);
       }
       if (t.IsWord("EXISTS") || (t.IsWord("NOT") && Peek(1).IsWord("EXISTS"))) {
         auto e = Make(ExprKind::Exists, t);
@@ -559,7 +627,7 @@ class Parser {
         ExpectOp("(");
         e->select = SelectStatement();
         ExpectOp(")");
-        return e;
+        return Sized(std::move(e), t);
       }
       if (Peek(1).IsOperator("(") && (!IsReserved(t) || t.IsWord("LEFT") || t.IsWord("RIGHT"))) {
         auto e = Make(ExprKind::Function, Next());
@@ -574,7 +642,7 @@ class Parser {
           while (AcceptOp(","));
         }
         ExpectOp(")");
-        return e;
+        return Sized(std::move(e), t);
       }
     }
     if (!IsName(t)) Fail("an expression");
@@ -588,7 +656,8 @@ class Parser {
   }
 
   ExprPtr Case() {
-    auto e = Make(ExprKind::Case, Next());
+    const Token& t = Next();
+    auto e = Make(ExprKind::Case, t);
     if (!Peek().IsWord("WHEN")) e->operand = Expression();
     while (AcceptWord("WHEN")) {
       e->args.push_back(Expression());
@@ -598,13 +667,16 @@ class Parser {
     if (e->args.empty()) Fail("WHEN");
     if (AcceptWord("ELSE")) e->elseExpr = Expression();
     ExpectWord("END");
-    return e;
+    return Sized(std::move(e), t);
   }
 
   const std::vector<Token>& t_;
   std::vector<int> ordinals_;
   std::size_t pos_ = 0;
   int number_ = 0;
+  int depth_ = 0;         // levels of nesting open at the current token (see Nest)
+  int tallest_ = 0;       // the tallest expression or query finished in the query being parsed
+  int selectHeight_ = 0;  // the height of the query parsed last
   std::vector<std::size_t> structural_;
 };
 

@@ -117,14 +117,45 @@ std::shared_ptr<CompiledScript> Compile(const std::vector<Token>& tokens) {
   return c;
 }
 
+// True when the number literal TEXT lies below 1 in magnitude: its first significant
+// digit stands for a negative power of ten ("0.05", "3e-400").
+bool BelowOne(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t i = e + 1;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && exponent < 1'000'000'000; ++i) exponent = exponent * 10 + (text[i] - '0');
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t dot = mantissa.find('.');
+  std::string_view whole = mantissa.substr(0, dot);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  if (!whole.empty()) return static_cast<long long>(whole.size()) - 1 + exponent < 0;
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  const std::size_t zeros = fraction.find_first_not_of('0');
+  if (zeros == std::string_view::npos) return true;  // zero
+  return -static_cast<long long>(zeros) - 1 + exponent < 0;
+}
+
+// The value of a literal token. A number beyond the range of a double is an error at
+// its position; one too small for a double (1e-400) reads as 0, its nearest double.
 Value LiteralValue(const Token& t) {
   if (t.kind == TokenKind::String) return Value(t.text);
+  const char* const begin = t.text.data();
+  const char* const end = begin + t.text.size();
   if (t.kind == TokenKind::Integer) {
     std::int64_t i = 0;
-    auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), i);
-    if (ec == std::errc() && p == t.text.data() + t.text.size()) return Value(i);
+    auto [p, ec] = std::from_chars(begin, end, i);
+    if (ec == std::errc() && p == end) return Value(i);
   }
-  return Value(std::stod(t.text));
+  double d = 0;
+  auto [p, ec] = std::from_chars(begin, end, d);
+  if (ec == std::errc() && p == end) return Value(d);
+  if (ec == std::errc::result_out_of_range && BelowOne(t.text)) return Value(0.0);
+  throw DatabaseError(fmt::format("number out of range at line {}, column {}", t.line, t.column));
 }
 
 }  // namespace
@@ -409,7 +440,11 @@ struct ScriptEngine::Impl {
         if (t.dropIfExists) return ParkedStep::Done;
         throw DatabaseError("no such table: " + t.schemaTable);
       }
-      if (Structure(folded) == "-") return ParkedStep::RunAll;  // the database reports it (or IF EXISTS)
+      if (Structure(folded) == "-") {
+        if (t.dropIfExists) return ParkedStep::RunAll;
+        // Said here: the database would name the table with its internal "temp." prefix.
+        throw DatabaseError("no such table: " + t.schemaTable);
+      }
       db.Exec("DELETE FROM temp." + QuoteName(catalog.FindTable(folded)->name));
       parked.emplace(folded, Structure(folded));
       return ParkedStep::Done;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "db/Rounding.h"
@@ -23,11 +25,22 @@ std::string TextOf(sqlite3_value* v) {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
 }
 
+void Error(sqlite3_context* ctx, const std::string& message) {
+  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+}
+
 bool NumberOrError(sqlite3_context* ctx, sqlite3_value* v, const char* what) {
   const int t = NumericType(v);
   if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return true;
-  const std::string msg = std::string("cannot convert '") + TextOf(v) + "' to " + what;
-  sqlite3_result_error(ctx, msg.c_str(), -1);
+  Error(ctx, CannotConvert(TextOf(v), t == SQLITE_BLOB, what, "number"));
+  return false;
+}
+
+// False, with the error set, when the real V is not finite: such a figure is never
+// stored (SQLite's arithmetic overflows to infinity without a word).
+bool FiniteOrError(sqlite3_context* ctx, sqlite3_value* v) {
+  if (sqlite3_value_type(v) != SQLITE_FLOAT || std::isfinite(sqlite3_value_double(v))) return true;
+  Error(ctx, NotFinite(sqlite3_value_double(v)));
   return false;
 }
 
@@ -94,12 +107,12 @@ void Int(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     return;
   }
-  const double x = sqlite3_value_double(argv[0]);
-  if (!std::isfinite(x) || std::fabs(x) > 9.2e18) {
+  const auto rounded = RoundedInteger(sqlite3_value_double(argv[0]));
+  if (!rounded) {
     sqlite3_result_error(ctx, "integer overflow", -1);
     return;
   }
-  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(RoundHalfAwayFromZero(x)));
+  sqlite3_result_int64(ctx, *rounded);
 }
 
 void Money(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -112,22 +125,58 @@ void Money(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     return;
   }
+  if (!FiniteOrError(ctx, argv[0])) return;
   sqlite3_result_double(ctx, RoundMoney(sqlite3_value_double(argv[0])));
 }
 
+// A value stored into a float column: a number stays as it is; one that is not finite
+// is an error.
+void Real(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (FiniteOrError(ctx, argv[0])) sqlite3_result_value(ctx, argv[0]);
+}
+
+void Text(sqlite3_context* ctx, const std::string& text) {
+  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// A value stored into a time column: "HH:MM:SS", or null for null and a blank text;
+// anything else is an error.
+void ToTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (type != SQLITE_TEXT) {
+    Error(ctx, CannotConvert(TextOf(argv[0]), type == SQLITE_BLOB, "a time", "time"));
+    return;
+  }
+  try {
+    const auto time = TimeOrThrow(TextOf(argv[0]));
+    if (time) Text(ctx, *time);
+    else sqlite3_result_null(ctx);
+  } catch (const DatabaseError& e) {
+    Error(ctx, e.what());
+  }
+}
+
+// A value as a date: a date text in ISO form, a number as the date of that day number
+// (as the dataset layer reads it), null as null.
 void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-    sqlite3_result_value(ctx, argv[0]);
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
     return;
   }
-  const std::string text = TextOf(argv[0]);
-  if (auto d = ParseDate(text)) {
-    const std::string iso = d->ToIso();
-    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+  if (type == SQLITE_BLOB) {
+    Error(ctx, CannotConvert({}, true, "a date", "date"));
     return;
   }
-  const std::string msg = "invalid date: '" + text + "'";
-  sqlite3_result_error(ctx, msg.c_str(), -1);
+  try {
+    Text(ctx, type == SQLITE_TEXT ? IsoDateOrThrow(TextOf(argv[0])) : DateOfDayNumber(sqlite3_value_double(argv[0])));
+  } catch (const DatabaseError& e) {
+    Error(ctx, e.what());
+  }
 }
 
 void Days(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -155,9 +204,14 @@ void AddDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return;
   }
   NumericType(argv[1]);
-  const auto n = static_cast<int>(RoundHalfAwayFromZero(sqlite3_value_double(argv[1])));
-  const std::string iso = (*d + n).ToIso();
-  sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+  const double n = RoundHalfAwayFromZero(sqlite3_value_double(argv[1]));
+  const auto moved = DateFromDays(d->Serial() + n);
+  if (!moved) {
+    Error(ctx, fmt::format("date out of range: {} {} {} days (dates run from 0001-01-01 to 9999-12-31)", d->ToIso(),
+                           n < 0 ? "-" : "+", std::fabs(n)));
+    return;
+  }
+  Text(ctx, moved->ToIso());
 }
 
 void Like(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -191,7 +245,8 @@ void RegisterSqliteFunctions(sqlite3* db) {
       {"qv_div", 2, Div},       {"qv_round", 1, Round},    {"qv_round", 2, Round},
       {"qv_int", 1, Int},       {"qv_money", 1, Money},    {"qv_date", 1, ToDate},
       {"qv_days", 2, Days},     {"qv_adddays", 2, AddDays}, {"qv_like", 2, Like},
-      {"qv_right", 2, Right},   {"qv_mod", 2, Mod},
+      {"qv_right", 2, Right},   {"qv_mod", 2, Mod},        {"qv_real", 1, Real},
+      {"qv_time", 1, ToTime},
   };
   for (const Fn& f : kFunctions) {
     const int rc = sqlite3_create_function_v2(db, f.name, f.args,

@@ -502,21 +502,35 @@ class SqlitePrinter final : public BackendPrinter {
     return E(e);
   }
 
-  // E as stored into a column of kind TARGET.
+  // E as a logical value: 1 for a true value, 0 for a false one, null for null. NOT NOT
+  // applies the database's own truth test (the one of CASE WHEN) and prints E once:
+  // printing it twice would double the text at every level of nested casts.
+  std::string AsLogical(const Expr& e) { return "(NOT NOT " + E(e) + ")"; }
+
+  // E as stored into a column of kind TARGET. A column only ever receives a value of
+  // its own kind: a number stored into a date column becomes the date of that day
+  // number, one into a logical column 1 or 0; a time must be a time of day; a float
+  // that is not finite is an error.
   std::string Store(const Expr& e, ColumnType target) {
     const ColumnKind src = e.type.kind;
+    const bool null = e.kind == ExprKind::Literal && e.literal == LiteralKind::Null;
+    if (null) return "NULL";
     switch (target.kind) {
       case ColumnKind::Integer:
-        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null)
-                   ? E(e)
-                   : "qv_int(" + E(e) + ")";
+        return IsIntegral(src) ? E(e) : "qv_int(" + E(e) + ")";
       case ColumnKind::Money:
         // Integers and money columns are already exact to 4 decimals.
-        return IsIntegral(src) || (e.kind == ExprKind::Literal && e.literal == LiteralKind::Null) ||
-                       (src == ColumnKind::Money && e.kind == ExprKind::Column && e.ref == RefKind::Column)
+        return IsIntegral(src) || (src == ColumnKind::Money && e.kind == ExprKind::Column && e.ref == RefKind::Column)
                    ? E(e)
                    : "qv_money(" + E(e) + ")";
-      case ColumnKind::Date: return AsDate(e);
+      case ColumnKind::Date:
+        if (src == ColumnKind::Date || IsStringLiteral(e) || IsTextKind(src)) return AsDate(e);
+        return "qv_date(" + E(e) + ")";
+      case ColumnKind::Logical: return src == ColumnKind::Logical ? E(e) : AsLogical(e);
+      case ColumnKind::Time: return src == ColumnKind::Time ? E(e) : "qv_time(" + E(e) + ")";
+      case ColumnKind::Float:
+        // Literals are finite numbers; only computed values can overflow.
+        return IsIntegral(src) || e.kind == ExprKind::Literal ? E(e) : "qv_real(" + E(e) + ")";
       case ColumnKind::Text:
         if (IsStringLiteral(e)) return Literal(e, ParamConversion::RTrim);
         if (IsTextKind(src)) return Trimmed(e);
@@ -724,8 +738,7 @@ class SqlitePrinter final : public BackendPrinter {
       case ColumnKind::Memo:
       case ColumnKind::Time: return "CAST(" + E(a) + " AS TEXT)";
       case ColumnKind::Date: return AsDate(a);
-      case ColumnKind::Logical:
-        return "(CASE WHEN " + E(a) + " IS NULL THEN NULL WHEN " + E(a) + " THEN 1 ELSE 0 END)";
+      case ColumnKind::Logical: return AsLogical(a);
       case ColumnKind::Blob: return "CAST(" + E(a) + " AS BLOB)";
       case ColumnKind::Unknown: break;
     }

@@ -9,6 +9,8 @@
 // Conversions that cannot be made throw DatabaseError naming the value.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,26 @@ bool LikeMatches(std::string_view value, std::string_view pattern);
 
 // V as stored into a column (or variable) of kind TYPE.
 Value StoreValue(const Value& v, ColumnType type);
+
+// The message for a value that cannot be converted to WHAT ("an integer"): "cannot
+// convert 'TEXT' to WHAT" with TEXT's control characters escaped; for a blob "a blob
+// is not a valid NOUN" ("number").
+std::string CannotConvert(std::string_view text, bool isBlob, std::string_view what, std::string_view noun);
+
+// The message for a number that is not finite where a figure is stored.
+std::string NotFinite(double x);
+
+// The ISO date of the day number DAYS (as the dataset layer reads a number in a date
+// column); throws DatabaseError when it lies outside years 1 to 9999.
+std::string DateOfDayNumber(double days);
+
+// TEXT as a time of day "HH:MM:SS" ("H:MM" and "H:MM:SS" are accepted); a blank text
+// is no time (nullopt), as a blank date is no date. Throws DatabaseError for anything
+// else ("25:99:99").
+std::optional<std::string> TimeOrThrow(std::string_view text);
+
+// X rounded halves away from zero as a 64-bit integer; nullopt when X is not finite
+// or out of that range (which the dialect reports as "integer overflow").
+std::optional<std::int64_t> RoundedInteger(double x);
 
 }  // namespace quorvane::db::sql

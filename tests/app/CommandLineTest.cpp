@@ -33,6 +33,9 @@ TEST(CommandLine, TodayTakesOnlyValidIsoDates) {
       {"2024-03-14", "2024-03-14"}, {"2024-02-29", "2024-02-29"}, {"2023-02-29", nullptr},
       {"2024-13-01", nullptr},      {"03/14/2024", nullptr},      {"2024-3-14", nullptr},
       {"2024-03-14T10:00", nullptr}, {"yesterday", nullptr},      {"", nullptr},
+      // The run works a year back from today, and there is no date before year 1.
+      {"0001-01-01", nullptr},      {"0001-12-31", nullptr},      {"0002-01-01", "0002-01-01"},
+      {"9999-12-31", "9999-12-31"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

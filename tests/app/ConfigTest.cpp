@@ -253,3 +253,45 @@ TEST(ConfigErrors, AnUnreadableFileIsNamed) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The TOML reader recurses once per part of a dotted key: the size bound keeps even
+// the worst file within it to an ordinary error, and a larger file is refused unread.
+TEST(ConfigErrors, SizeIsBoundedAndTheWorstFileWithinItIsAnOrdinaryError) {
+  TempDir t;
+  auto dottedKey = [](std::size_t bytes) {
+    std::string key = "a";
+    while (key.size() + 6 < bytes) key += ".a";
+    return "[aliases]\n" + key + " = 1\n";
+  };
+  const fs::path within = t.Write("within.toml", dottedKey(16 * 1024));
+  EXPECT_THROW(LoadConfig(within), ConfigError);  // an alias table that is not a text, no crash
+  const fs::path over = t.Write("over.toml", "[aliases]\nRuzu = \"x.db\"\n" + std::string(16 * 1024, '#') + "\n");
+  try {
+    LoadConfig(over);
+    ADD_FAILURE() << "no error";
+  } catch (const ConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find(over.string() + ": the configuration file is larger than 16 KB"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+// A name the system cannot even look up is a file that is not found, with the reason.
+TEST(ConfigSearch, ANameTooLongIsNotFound) {
+  ConfigSearch search;
+  search.explicitPath = std::string(300, 'a') + ".toml";
+  search.getenv = [](const char*) { return std::optional<std::string>(); };
+  try {
+    FindConfigFile(search);
+    ADD_FAILURE() << "no error";
+  } catch (const ConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find("configuration file not found (File name too long)"), std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -93,6 +93,40 @@ TEST(FieldRead, UnconvertibleValuesAreErrors) {
   EXPECT_THROW(Loaded(ColumnKind::Text, Value("maybe")).AsBoolean(), DatabaseError);
 }
 
+// Values no figure can be computed from, and the messages that show them: a large
+// integer as written, a text with its control characters escaped, an infinite figure
+// (another program's overflow) refused rather than computed with.
+TEST(FieldRead, OutOfRangeValuesAreErrorsThatShowTheValue) {
+  struct Case {
+    ColumnKind kind;
+    Value stored;
+    std::function<void(const Field&)> read;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ColumnKind::Integer, Value(std::int64_t{9223372036854775807}), [](const Field& f) { f.AsInteger(); },
+       "field F: 9223372036854775807 is not a valid 32-bit integer"},
+      {ColumnKind::Text, Value(std::string("1\0" "2", 3)), [](const Field& f) { f.AsFloat(); },
+       "field F: '1\\x002' is not a valid number"},
+      {ColumnKind::Float, Value(std::numeric_limits<double>::infinity()), [](const Field& f) { f.AsFloat(); },
+       "field F: inf is not a valid number"},
+      {ColumnKind::Money, Value(-std::numeric_limits<double>::infinity()), [](const Field& f) { f.AsCurrency(); },
+       "field F: -inf is not a valid number"},
+      {ColumnKind::Date, Value(1e300), [](const Field& f) { f.AsDateTime(); }, "is not a valid date"},
+      {ColumnKind::Date, Value(std::int64_t{3000000}), [](const Field& f) { f.AsDateTime(); },
+       "field F: 3000000 is not a valid date"},
+  };
+  for (const Case& c : cases) {
+    const Field f = Loaded(c.kind, c.stored);
+    try {
+      c.read(f);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const DatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(FieldWrite, NeedsATableInEditState) {
   Field loose = Loaded(ColumnKind::Float, Value(1.0));
   EXPECT_THROW(loose.SetAsFloat(2.0), DatabaseError);
@@ -152,6 +186,8 @@ TEST(FieldWrite, RejectsWhatCannotBeStored) {
   EXPECT_THROW(t.FieldByName("Code").SetAsFloat(1e12), DatabaseError);
   EXPECT_THROW(t.FieldByName("Due").SetAsString("13/45/2024"), DatabaseError);
   EXPECT_THROW(t.FieldByName("Code").SetAsString("twelve"), DatabaseError);
+  EXPECT_THROW(t.FieldByName("Due").SetAsFloat(1e300), DatabaseError);  // no date so many days away
+  EXPECT_THROW(t.FieldByName("Due").SetAsInteger(std::int64_t{1} << 40), DatabaseError);
 }
 
 }  // namespace

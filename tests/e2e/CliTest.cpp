@@ -75,6 +75,7 @@ TEST(Cli, UsageErrors) {
       {kQuorvane, "--report", dir.Path().string()},
       {kQuorvane, "--today", "2024-02-30"},
       {kQuorvane, "--today", "14.03.2024"},
+      {kQuorvane, "--today", "0001-01-01"},  // refused before the run starts, not by the customer pass
       {kQuorvane, "--config", (dir / "nowhere.toml").string()},
       {kQuorvane, "--database", "mysql://u:secret@h/db"},
   };
@@ -101,6 +102,30 @@ TEST(Cli, AnUnreadableConfigurationPlaceIsPassedOver) {
     const ProcessResult r = RunProgram(args, dir.Path());
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(r.err.find("database not found"), std::string::npos) << r.err;
+  }
+}
+
+// A path longer than the system's file-name limit is not found, with the reason, like
+// any other missing file.
+TEST(Cli, OverlongPathsAreNotFound) {
+  ScratchDir dir;
+  const std::string name = std::string(300, 'a');
+  Write(dir / "long.toml", "[aliases]\nRuzu = \"" + name + ".db\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{kQuorvane, "--database", name + ".db"}, "database not found: "},
+      {{kQuorvane, "--config", name + ".toml"}, "configuration file not found"},
+      {{kQuorvane, "--config", (dir / "long.toml").string()}, "database not found: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2].substr(0, 40));
+    const ProcessResult r = RunProgram(c.args, dir.Path());
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(File name too long)"), std::string::npos) << r.err;
   }
 }
 

@@ -348,21 +348,19 @@ TEST_P(Conformance, Runs) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, TextColumns>>& info) {
-  std::string name;
-  for (const char* p = std::get<0>(info.param).name; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name + (std::get<1>(info.param) == TextColumns::Collated ? "_collated" : "");
+std::string CaseAndColumnsName(const ::testing::TestParamInfo<std::tuple<Case, TextColumns>>& info) {
+  const ::testing::TestParamInfo<Case> plain(std::get<0>(info.param), info.index);
+  return CaseName(plain) + (std::get<1>(info.param) == TextColumns::Collated ? "_collated" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialect, Conformance,
                          ::testing::Combine(::testing::ValuesIn(kCases),
                                             ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
-                         CaseName);
+                         CaseAndColumnsName);
 INSTANTIATE_TEST_SUITE_P(PaddedText, Conformance,
                          ::testing::Combine(::testing::ValuesIn(kPaddedCases),
                                             ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
-                         CaseName);
+                         CaseAndColumnsName);
 
 }  // namespace
 }  // namespace quorvane::testing

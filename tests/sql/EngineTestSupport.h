@@ -5,6 +5,9 @@
 // can state its expected rows on one line.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +67,15 @@ inline std::string EngineDb::Render(const std::vector<std::vector<db::Value>>& r
     for (std::size_t c = 0; c < rows[r].size(); ++c) out += (c ? "|" : "") + Render(rows[r][c]);
   }
   return out;
+}
+
+// The test name of a table case: its name with every character that is not a letter
+// or a digit replaced by '_'.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
 }
 
 }  // namespace quorvane::testing

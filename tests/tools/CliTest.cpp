@@ -38,6 +38,7 @@ TEST(QuorvaneDbCli, ExitCodes) {
       {"check sqlite:" + db, 0},
       {"check postgresql://user:secret@host/db", 2},
       {"sample " + db + ".new --orders many", 2},
+      {"sql " + db + " /tmp", 2},  // a folder is no script
   };
   for (const auto& step : steps) EXPECT_EQ(RunTool(step.arguments), step.exitCode) << step.arguments;
 

@@ -164,6 +164,23 @@ TEST(RawPass, StockPositionsFromCountedRolls) {
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderRolls WHERE \"Lock\" = 1"), 1);
 }
 
+// A figure that overflows (a film cost near the largest number) is never stored as
+// infinity: the stock-value statement fails inside its TRY, is counted, and leaves the
+// stored value as it was; the other positions are computed as usual.
+TEST(RawPass, AnInfiniteStockValueIsNotStored) {
+  Fixture db;
+  AddSystem(db, false, "2023-01-01");
+  AddRaw(db, kFilm, {{"TypeFilm", "POLY"}, {"Lbs", 1.0}, {"Inactive", false}, {"Stock", 7.0}});
+  db.Insert("FilmCost", {{"TypeFilm", "POLY"}, {"Cost", 1e308}});
+  AddStockRoll(db, kFilm, 100, {{"Cost", 0.0}});
+  testing::TestWindow w(db);
+  w.Run();
+  EXPECT_EQ(Real(db, RawFigure("Stock", kFilm)), 7.0);
+  EXPECT_DOUBLE_EQ(Real(db, RawFigure("Lbs", kFilm)), 100);
+  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM Raw WHERE abs(Stock) > 1e308 OR abs(Lbs) > 1e308"), 0);
+  EXPECT_GE(w.report.tryFailures, 1);
+}
+
 // The defaults the scripts compare with: a null takes 0 or false, a value already
 // there is kept, column by column (a row with one null keeps its other values).
 TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
