@@ -11,6 +11,7 @@
 #include "db/DatabaseError.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
+#include "db/sql/ValueConversion.h"
 
 namespace quorvane {
 namespace {
@@ -292,6 +293,14 @@ bool TFrmQuorvane::IsSite(SiteProfile p) { return env_.sites.Is(p, InstallationI
 bool TFrmQuorvane::IsFamilyA() { return env_.sites.IsFamilyA(InstallationId()); }
 
 bool TFrmQuorvane::BeginsWithSiteA1() { return env_.sites.BeginsWithSiteA1(InstallationId()); }
+
+void TFrmQuorvane::ListUncomputedFigures(const db::Query& query) {
+  for (const std::string& message : query.TryErrors()) {
+    if (!db::sql::IsNotFiniteMessage(message)) continue;
+    const std::string where = position_.record.empty() ? query.Component() : position_.record + " (" + query.Component() + ")";
+    env_.report->Fail(position_.pass, where, message);
+  }
+}
 
 void TFrmQuorvane::ProcessMessages() { env_.view->Show(bar.Position(), bar.Max()); }
 

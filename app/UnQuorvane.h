@@ -72,6 +72,11 @@ class TFrmQuorvane {
   // Lets the view redraw the bar: the run's "process pending messages".
   void ProcessMessages();
 
+  // Lists, as failures of the current pass and record, the statements of QUERY's last
+  // execution that a TRY block trapped because a figure came out infinite or not a
+  // number: nothing was stored for them, but a figure was left uncomputed.
+  void ListUncomputedFigures(const db::Query& query);
+
   // The run's state, for the report.
   bool Closed() const { return closed_; }
   const RunPosition& Position() const { return position_; }

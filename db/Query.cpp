@@ -37,6 +37,7 @@ struct Query::Impl {
   std::vector<std::string> lines;
   bool prepared = false;
   bool active = false;
+  std::vector<std::string> tryErrors;  // of the last execution
   sql::ResultSet result;
   size_t row = 0;
   std::map<std::string, Declared> declared;              // folded name -> field
@@ -119,10 +120,13 @@ void Query::Prepare() {
 
 bool Query::Prepared() const { return impl_->prepared; }
 
+const std::vector<std::string>& Query::TryErrors() const { return impl_->tryErrors; }
+
 void Query::ExecSQL() {
   Close();
+  impl_->tryErrors.clear();
   try {
-    impl_->conn.Engine().Execute(Text());
+    impl_->tryErrors = impl_->conn.Engine().Execute(Text()).tryErrors;
   } catch (...) {
     impl_->conn.CommitBeforeError();
     throw;
@@ -133,8 +137,10 @@ void Query::ExecSQL() {
 void Query::Open() {
   Impl& m = *impl_;
   if (m.active) return;
+  m.tryErrors.clear();
   try {
     sql::ScriptOutcome outcome = m.conn.Engine().Execute(Text());
+    m.tryErrors = outcome.tryErrors;
     if (!outcome.lastSelect) {
       // Usually the SELECT failed inside a TRY block: say why.
       std::string why;

@@ -49,6 +49,9 @@ class Query {
 
   void ExecSQL();
   void Open();
+  // The messages of the statements that failed inside TRY blocks in the last ExecSQL
+  // or Open, in order.
+  const std::vector<std::string>& TryErrors() const;
   void Close();
   bool Active() const;
   void SetActive(bool on);

@@ -23,9 +23,13 @@ std::string CannotConvert(std::string_view text, bool isBlob, std::string_view w
   return "cannot convert '" + PrintableText(text) + "' to " + std::string(what);
 }
 
-std::string NotFinite(double x) {
-  return fmt::format("a computed value is not a finite number ({})", x);
-}
+namespace {
+constexpr std::string_view kNotFinite = "a computed value is not a finite number";
+}  // namespace
+
+std::string NotFinite(double x) { return fmt::format("{} ({})", kNotFinite, x); }
+
+bool IsNotFiniteMessage(std::string_view message) { return message.find(kNotFinite) != std::string_view::npos; }
 
 std::string DateOfDayNumber(double days) {
   if (auto d = DateFromDays(days)) return d->ToIso();

@@ -40,8 +40,11 @@ Value StoreValue(const Value& v, ColumnType type);
 // is not a valid NOUN" ("number").
 std::string CannotConvert(std::string_view text, bool isBlob, std::string_view what, std::string_view noun);
 
-// The message for a number that is not finite where a figure is stored.
+// The message for a number that is not finite where a figure is stored, and whether
+// an error's MESSAGE is that one (such an error trapped by TRY still means a figure
+// could not be computed, which the run lists).
 std::string NotFinite(double x);
+bool IsNotFiniteMessage(std::string_view message);
 
 // The ISO date of the day number DAYS (as the dataset layer reads a number in a date
 // column); throws DatabaseError when it lies outside years 1 to 9999.

@@ -29,6 +29,7 @@ void TFrmQuorvane::RunCustomerStatement(const char* step, const std::string& tex
   QueryDB.SetText(text);
   if (prepare && !QueryDB.Prepared()) QueryDB.Prepare();
   QueryDB.ExecSQL();
+  ListUncomputedFigures(QueryDB);
   QueryDB.Close();
   bar.StepBy();
   ProcessMessages();

@@ -24,9 +24,11 @@ void TFrmQuorvane::RunPrePassScripts() {
   position_.step = "QryUpdateStock2";
   QryUpdateStock2.Close();
   QryUpdateStock2.ExecSQL();
+  ListUncomputedFigures(QryUpdateStock2);
   position_.step = "QryUpdateSched";
   QryUpdateSched.Close();
   QryUpdateSched.ExecSQL();
+  ListUncomputedFigures(QryUpdateSched);
 }
 
 bool TFrmQuorvane::OrderSelected() {

@@ -19,6 +19,7 @@ void TFrmQuorvane::RunRawScript(db::Query& query) {
   position_.step = query.Component();
   query.Close();
   query.ExecSQL();
+  ListUncomputedFigures(query);
   query.Close();
 }
 

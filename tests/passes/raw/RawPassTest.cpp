@@ -165,8 +165,9 @@ TEST(RawPass, StockPositionsFromCountedRolls) {
 }
 
 // A figure that overflows (a film cost near the largest number) is never stored as
-// infinity: the stock-value statement fails inside its TRY, is counted, and leaves the
-// stored value as it was; the other positions are computed as usual.
+// infinity: the stock-value statement fails inside its TRY and leaves the stored value
+// as it was, and the run lists it as a figure it could not compute (exit code 3); the
+// other positions are computed as usual.
 TEST(RawPass, AnInfiniteStockValueIsNotStored) {
   Fixture db;
   AddSystem(db, false, "2023-01-01");
@@ -179,6 +180,10 @@ TEST(RawPass, AnInfiniteStockValueIsNotStored) {
   EXPECT_DOUBLE_EQ(Real(db, RawFigure("Lbs", kFilm)), 100);
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM Raw WHERE abs(Stock) > 1e308 OR abs(Lbs) > 1e308"), 0);
   EXPECT_GE(w.report.tryFailures, 1);
+  ASSERT_EQ(w.report.Failures().size(), 1u);
+  EXPECT_EQ(w.report.Failures()[0].pass, "raw materials");
+  EXPECT_EQ(w.report.Failures()[0].record, "QryGetValue");
+  EXPECT_NE(w.report.Failures()[0].reason.find("not a finite number"), std::string::npos) << w.report.Failures()[0].reason;
 }
 
 // The defaults the scripts compare with: a null takes 0 or false, a value already
