@@ -2,22 +2,22 @@
 
 #include "db/DatabaseError.h"
 #include "db/SchemaCheck.h"
-#include "db/ValueCheck.h"
 #include "db/sqlite/SqliteDatabase.h"
 
 namespace quorvane {
 
-void CheckDatabaseBeforeRun(const std::string& databasePath, RunReport& report) {
+void CheckDatabaseBeforeRun(const std::string& databasePath) {
   db::SqliteDatabase database(databasePath, db::SqliteDatabase::Mode::ReadOnly);
   const std::vector<std::string> problems = db::CheckAgainstSchema(database);
-  if (problems.empty()) {
-    report.invalidValues = db::FindInvalidValues(database, kListedInvalidValues);
-    return;
-  }
+  if (problems.empty()) return;
   std::string message = "the database lacks what the run needs (" + std::to_string(problems.size()) +
                         (problems.size() == 1 ? " problem" : " problems") + "; nothing was written):";
   for (const std::string& p : problems) message += "\n    " + p;
   throw db::DatabaseError(message);
+}
+
+std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const std::string& databasePath) {
+  return std::make_unique<db::BackgroundValueCheck>(databasePath, kListedInvalidValues);
 }
 
 }  // namespace quorvane

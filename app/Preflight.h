@@ -5,14 +5,17 @@
 // is refused with all that is missing listed, and the file is left exactly as it was:
 // the check reads through a connection of its own that can only read, before the run
 // connects (and switches the file to write-ahead logging).
-// Values not of their column's kind (db/ValueCheck.h) are listed in the report; they
-// do not stop the run, but make its exit code 3.
+// Values not of their column's kind (db/ValueCheck.h) are checked beside the run, on
+// the database as it was before its first write (StartValueCheck); they are listed in
+// the report and do not stop the run, but make its exit code 3.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "app/RunReport.h"
+#include "db/BackgroundValueCheck.h"
 
 namespace quorvane {
 
@@ -20,7 +23,11 @@ namespace quorvane {
 inline constexpr std::size_t kListedInvalidValues = 200;
 
 // Throws db::DatabaseError naming every problem when DATABASEPATH lacks something
-// the run needs (or is not a database at all); fills REPORT's invalid values.
-void CheckDatabaseBeforeRun(const std::string& databasePath, RunReport& report);
+// the run needs (or is not a database at all).
+void CheckDatabaseBeforeRun(const std::string& databasePath);
+
+// Starts the value check of DATABASEPATH; call it after the run has connected and
+// before it writes. Its Result() goes into the report's invalid values.
+std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const std::string& databasePath);
 
 }  // namespace quorvane

@@ -180,11 +180,13 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
   position_ = RunPosition{"", "check the database", ""};
-  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath, *env_.report);
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath);
 
   position_ = RunPosition{"", "connect", ""};
   RuzuConnection.SetDatabasePath(env_.databasePath);
   RuzuConnection.Connect();
+  // Before the first write: the check reads the values the run will read.
+  const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.databasePath);
   RunMarker marker(env_.databasePath);
   env_.report->previousRunIncomplete = marker.Begin();
 
@@ -220,6 +222,9 @@ void TFrmQuorvane::BtnRunIntNewClick() {
     env_.report->Pass(kRawPass).done =
         std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
   }
+
+  position_ = RunPosition{"", "check values", ""};
+  env_.report->invalidValues = valueCheck->Result();
 
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();

@@ -2,6 +2,7 @@
 // value; values of their kind and nulls are not.
 #include <gtest/gtest.h>
 
+#include "db/BackgroundValueCheck.h"
 #include "db/ValueCheck.h"
 #include "tests/support/Fixture.h"
 
@@ -56,6 +57,28 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
   const InvalidValues few = FindInvalidValues(fx.Db(), 2);
   EXPECT_EQ(few.listed.size(), 2u);
   EXPECT_EQ(few.count, found.count);
+}
+
+// The check beside the run reads the database as it was when the check started: a
+// value written afterwards (by the run, or by another program) neither adds to nor
+// removes from the list. A file in rollback-journal mode is checked at once, which
+// gives the same answer.
+TEST(ValueCheck, InTheBackgroundSeesTheDatabaseAsItWasWhenStarted) {
+  for (const char* journal : {"WAL", "DELETE"}) {
+    SCOPED_TRACE(journal);
+    testing::Fixture fx;
+    fx.Exec(std::string("PRAGMA journal_mode=") + journal);
+    fx.Insert("Order", {{"Date", "2024-02-30"}});
+    fx.Insert("Order", {{"Date", "2024-02-28"}});
+    BackgroundValueCheck check(fx.Path(), 100);
+    fx.Exec("UPDATE \"Order\" SET \"Date\" = CASE rowid WHEN 1 THEN '2024-02-29' ELSE '13/45/2024' END");
+    fx.Insert("Order", {{"Quantity", "12 pcs"}});
+    const InvalidValues found = check.Result();
+    EXPECT_EQ(found.count, 1);
+    ASSERT_EQ(found.listed.size(), 1u);
+    EXPECT_EQ(found.listed[0].row, 1);
+    EXPECT_EQ(found.listed[0].value, "'2024-02-30'");
+  }
 }
 
 }  // namespace
