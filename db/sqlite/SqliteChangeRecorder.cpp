@@ -129,7 +129,7 @@ void AppendJsonValue(std::string& out, sqlite3_value* v) {
       out.append(buffer, r.ptr);
       // A real keeps a point, so that a reader can tell it from an integer of the
       // same value (the file holds them as different values).
-      if (std::find_if(buffer, r.ptr, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }) == r.ptr)
+      if (std::find_if(buffer, r.ptr, [](char c) { return c == '.' || c == 'e'; }) == r.ptr)
         out += ".0";
       return;
     }
