@@ -35,6 +35,11 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
                  "else none), terminal, plain, window, none")
       ->check(CLI::IsMember({"auto", "terminal", "plain", "window", "none"}));
   app.add_option("--report", options.reportPath, "Write the run report as JSON to this file");
+  app.add_flag("--dry-run", options.dryRun,
+               "Compute everything on a copy of the database and write nothing to it; the summary says what "
+               "would change");
+  CLI::Option* changesOption = app.add_option(
+      "--changes", options.changesPath, "Write every value the run changes (or would change) to this file, one JSON object a line");
   app.footer(
       "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
       "(listed in the summary); 1 it stopped on an error (what was stored stays stored);\n"
@@ -55,6 +60,8 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
   // An empty name would fall back to the default database: not what was asked for.
   if (databaseOption->count() > 0 && options.databaseUri.empty())
     return EarlyExit{kExitUsage, {}, "quorvane: --database: the database name is empty\n"};
+  if (changesOption->count() > 0 && options.changesPath.empty())
+    return EarlyExit{kExitUsage, {}, "quorvane: --changes: the file name is empty\n"};
   if (todayOption->count() > 0) {
     // Only the ISO form: "03/04/2024" means different days in different places.
     options.today = db::ParseIsoDate(today);

@@ -2,7 +2,7 @@
 //
 // No argument at all runs the integrity run with the configured database. Options:
 // --config FILE, --database URI, --today YYYY-MM-DD, --ui auto|terminal|plain|window|none,
-// --report FILE, --version, --help. A --today outside the dates the run can work
+// --report FILE, --dry-run, --changes FILE, --version, --help. A --today outside the dates the run can work
 // with is a usage error too. ParseCommandLine never exits the process: it
 // returns the options, or the text to print and the exit code (0 for --help and
 // --version, 2 for a usage error).
@@ -24,6 +24,8 @@ struct Options {
   std::optional<db::Date> today;      // --today, or the current local date
   UiMode ui = UiMode::Auto;
   std::string reportPath;             // --report, or ""
+  bool dryRun = false;                // --dry-run: work on a copy, write nothing
+  std::string changesPath;            // --changes, or ""
 };
 
 // What to print instead of running, and the exit code.

@@ -22,8 +22,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/ChangeList.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/DatabaseSnapshot.h"
+#include "app/PrivateFolder.h"
 #include "app/StopRequest.h"
 #include "app/Summary.h"
 #include "app/UnQuorvane.h"
@@ -144,6 +147,10 @@ int main(int argc, char** argv) {
     if (const std::string problem = ReportPathProblem(options.reportPath); !problem.empty())
       return ConfigurationError("--report " + options.reportPath + ": cannot write the report: " + problem);
   }
+  if (!options.changesPath.empty()) {
+    if (const std::string problem = ReportPathProblem(options.changesPath); !problem.empty())
+      return ConfigurationError("--changes " + options.changesPath + ": cannot write the change list: " + problem);
+  }
 
   // Held until the end of main, after the run's connection is closed (see RunLock).
   std::optional<db::RunLock> lock;
@@ -158,13 +165,34 @@ int main(int argc, char** argv) {
   }
   CatchStopSignals();
 
+  // A dry run works on a copy taken under the run lock and never opens the site's file
+  // for writing; the copy, the change store and the copy's own run marker live in a
+  // private folder removed at the end. The change list is recorded for a dry run (its
+  // counts are the summary) and for --changes.
+  std::optional<PrivateFolder> scratch;
+  std::optional<db::SqliteChangeRecorder> changes;
+  std::string runPath = uri->path;
+  if (options.dryRun || !options.changesPath.empty()) {
+    try {
+      scratch.emplace();
+      if (options.dryRun) {
+        runPath = (scratch->Path() / "copy.db").string();
+        CopyDatabase(uri->path, runPath);
+      }
+    } catch (const db::DatabaseError& e) {
+      std::cerr << "quorvane: " << e.what() << "\n";
+      return kExitStopped;
+    }
+    changes.emplace(RunChangeListSettings((scratch->Path() / "changes.db").string(), options.changesPath));
+  }
+
   const db::Date today = options.today ? *options.today : db::Today();
   const RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
   auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
   RunReport report;
 
   RunEnvironment env;
-  env.databasePath = uri->path;
+  env.databasePath = runPath;
   env.today = today;
   env.sites = config.sites;
   env.view = view.get();
@@ -175,6 +203,7 @@ int main(int argc, char** argv) {
   int exitCode = kExitCompleted;
   {
     TFrmQuorvane frm(env);
+    if (changes) frm.RuzuConnection.RecordChanges(&*changes);
     view->AwaitStart();
     // The window keeps a run stopped on an error on screen; a person may start a new
     // one from there, which reports afresh.
@@ -204,16 +233,22 @@ int main(int argc, char** argv) {
           if (const RunPosition* at = frm.StoredUpTo()) stop->storedUpTo = *at;
           frm.CountOnlyStoredWork();
         }
-        stop->nothingWritten = !stop->workUndone && frm.StoredUpTo() == nullptr;
+        stop->nothingWritten = options.dryRun || (!stop->workUndone && frm.StoredUpTo() == nullptr);
+        if (changes) changes->NoteFailedStatement();
       }
     } while (stop && stop->requested == StopCause::kNone && view->RunAgainAfterError(FormatErrorReport(*stop)));
     view->Finish();
   }
 
   std::cout << FormatSummary(info, report, stop);
+  if (changes && changes->Finished()) std::cout << FormatChangeCounts(changes->Counts(), options.dryRun);
   std::cout.flush();
   if (stop && stop->requested == StopCause::kNone) std::cerr << FormatErrorReport(*stop);
 
+  if (changes && !changes->Error().empty()) {
+    std::cerr << "quorvane: the change list is incomplete: " << changes->Error() << "\n";
+    if (exitCode == kExitCompleted || exitCode == kExitSomeFailed) exitCode = kExitStopped;
+  }
   if (!options.reportPath.empty() && !WriteReport(options.reportPath, ReportJson(info, report, exitCode, stop))) {
     std::cerr << "quorvane: cannot write the report " << options.reportPath << ": " << std::strerror(errno) << "\n";
     if (exitCode == kExitCompleted || exitCode == kExitSomeFailed) exitCode = kExitStopped;

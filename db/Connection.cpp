@@ -14,6 +14,7 @@
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/sql/ScriptEngine.h"
+#include "db/sqlite/SqliteChangeRecorder.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 
@@ -51,6 +52,7 @@ struct Connection::Impl {
   std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
+  SqliteChangeRecorder* changes = nullptr;
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
@@ -128,7 +130,11 @@ void Connection::Connect() {
         BeginWork();
       },
       [this] { MaybeCommit(); });
-  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
+  impl_->engine->SetTryErrorCheck([this] {
+    if (impl_->changes) impl_->changes->NoteFailedStatement();
+    CheckWorkIntact();
+  });
+  if (impl_->changes) impl_->changes->Attach(db->Handle());
   sqlite3_update_hook(
       db->Handle(),
       [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -157,6 +163,7 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
+  if (impl_->changes) impl_->changes->Finish(impl_->db->Handle());
   impl_->groupOpen = false;
   impl_->dataVersionStatement.reset();
   impl_->dataVersion = -1;
@@ -256,6 +263,7 @@ void Connection::CommitWork() {
 }
 
 void Connection::CommitBeforeError() {
+  if (impl_->changes) impl_->changes->NoteFailedStatement();
   const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
@@ -290,6 +298,8 @@ void Connection::GroupUndone(const std::string& why) {
 }
 
 bool Connection::WorkUndone() const { return impl_->workUndone; }
+
+void Connection::RecordChanges(SqliteChangeRecorder* recorder) { impl_->changes = recorder; }
 
 void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
 

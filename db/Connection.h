@@ -28,6 +28,7 @@
 namespace quorvane::db {
 
 class SqliteDatabase;
+class SqliteChangeRecorder;
 class Catalog;
 namespace sql {
 class ScriptEngine;
@@ -100,6 +101,11 @@ class Connection {
     friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
   };
   ReadStamp StampFor(const std::string& table);
+
+  // Records every value changed through the connection (see SqliteChangeRecorder):
+  // attached at Connect, finished at Disconnect, told of every failed statement.
+  // Set before connecting; RECORDER outlives the connection's use of it.
+  void RecordChanges(SqliteChangeRecorder* recorder);
 
   // Datasets register so that Disconnect() can close them.
   void RegisterDataset(std::function<void()> close, const void* owner);

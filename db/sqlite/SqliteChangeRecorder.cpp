@@ -1,0 +1,529 @@
+// The pre-update hook is declared by sqlite3.h only for builds that have it; the
+// system's SQLite library is built with it (PRAGMA compile_options lists it).
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "db/sqlite/SqliteChangeRecorder.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "db/DatabaseError.h"
+#include "db/sqlite/SqliteError.h"
+
+namespace quorvane::db {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string QuoteName(const std::string& name) {
+  std::string q = "\"";
+  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// One prepared statement, finalized with its owner.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      sqlite3_finalize(stmt_);
+      throw SqliteError("change list: " + message, sqlite3_extended_errcode(db), sql);
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+      sqlite3* db = sqlite3_db_handle(stmt_);
+      throw SqliteError(std::string("change list: ") + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    }
+    return false;
+  }
+  void Run() {
+    Step();
+    sqlite3_reset(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string message = err ? err : "error";
+    sqlite3_free(err);
+    throw SqliteError("change list: " + message, sqlite3_extended_errcode(db), sql);
+  }
+}
+
+// Same type and same value: a value set to what it held is no change (an integer 5
+// and a real 5.0 differ, as they do in the file).
+bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+  const int type = sqlite3_value_type(a);
+  if (type != sqlite3_value_type(b)) return false;
+  switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: {
+      const void* pa = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+      const void* pb = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+      const int na = sqlite3_value_bytes(a);
+      return na == sqlite3_value_bytes(b) && (na == 0 || std::memcmp(pa, pb, na) == 0);
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, const char* s, int n) {
+  out += '"';
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// A value as JSON, as the database holds it: numbers as numbers (a real in its
+// shortest form that reads back to the same double), text as a string, null as null,
+// a blob as {"blob":"<hex>"}; a real always has a point or an exponent. JSON has no infinity: it is written as a string.
+void AppendJsonValue(std::string& out, sqlite3_value* v) {
+  char buffer[40];
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: out += "null"; return;
+    case SQLITE_INTEGER: {
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(sqlite3_value_int64(v)));
+      out.append(buffer, r.ptr);
+      return;
+    }
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) {
+        out += d > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+        return;
+      }
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+      out.append(buffer, r.ptr);
+      // A real keeps a point, so that a reader can tell it from an integer of the
+      // same value (the file holds them as different values).
+      if (std::find_if(buffer, r.ptr, [](char c) { return c == '.' || c == 'e'; }) == r.ptr)
+        out += ".0";
+      return;
+    }
+    case SQLITE_TEXT:
+      AppendJsonString(out, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+      return;
+    default: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      const int n = sqlite3_value_bytes(v);
+      out += "{\"blob\":\"";
+      for (int i = 0; i < n; ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
+        out += buffer;
+      }
+      out += "\"}";
+    }
+  }
+}
+
+void AppendJsonInteger(std::string& out, std::int64_t n) {
+  char buffer[24];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out.append(buffer, r.ptr);
+}
+
+}  // namespace
+
+struct SqliteChangeRecorder::Impl {
+  struct TableInfo {
+    std::string name;
+    std::vector<std::string> columns;  // empty for a table created after Attach
+    std::vector<int> keyColumns;
+    bool refilled = false;
+  };
+
+  ChangeListSettings settings;
+  sqlite3* store = nullptr;
+  std::unique_ptr<Statement> upsertCell;
+  std::unique_ptr<Statement> upsertRow;
+  std::vector<TableInfo> tables;
+  std::unordered_map<std::string, int> tableIds;
+  bool attached = false;
+  bool failedStatement = false;
+  bool finished = false;
+  std::string error;
+  std::vector<TableChangeCount> counts;
+  std::string scratch;  // reused text buffer of the hook
+
+  ~Impl() {
+    upsertCell.reset();
+    upsertRow.reset();
+    if (store) sqlite3_close_v2(store);
+  }
+
+  void OpenStore() {
+    if (sqlite3_open_v2(settings.storePath.c_str(), &store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+      throw SqliteError("change list: cannot create " + settings.storePath + ": " + sqlite3_errmsg(store),
+                        sqlite3_extended_errcode(store));
+    // A scratch file of this process only, removed at the end: no journal, no sync.
+    Exec(store,
+         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+         "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
+         "CREATE TABLE cells(tbl INTEGER, row INTEGER, col INTEGER, key, old, new,"
+         "  PRIMARY KEY(tbl, row, col)) WITHOUT ROWID;"
+         "CREATE TABLE rows(tbl INTEGER, row INTEGER, before, after, PRIMARY KEY(tbl, row)) WITHOUT ROWID;"
+         "BEGIN");
+    // The first change of a cell keeps its old value; every later one sets the new.
+    upsertCell = std::make_unique<Statement>(
+        store, "INSERT INTO cells VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET new = excluded.new");
+    upsertRow = std::make_unique<Statement>(
+        store, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET after = excluded.after");
+  }
+
+  int TableId(const std::string& name) {
+    if (auto it = tableIds.find(name); it != tableIds.end()) return it->second;
+    TableInfo info;
+    info.name = name;
+    const std::string lower = Lower(name);
+    for (const std::string& t : settings.refilledTables)
+      if (Lower(t) == lower) info.refilled = true;
+    tables.push_back(std::move(info));
+    return tableIds[name] = static_cast<int>(tables.size() - 1);
+  }
+
+  void LoadColumns(sqlite3* db, TableInfo& info) {
+    Statement columns(db, "SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+    sqlite3_bind_text(columns.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
+    info.columns.clear();
+    while (columns.Step()) info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
+    info.keyColumns.clear();
+    for (const auto& [table, keyColumns] : settings.keys) {
+      if (Lower(table) != Lower(info.name)) continue;
+      for (const std::string& k : keyColumns)
+        for (size_t i = 0; i < info.columns.size(); ++i)
+          if (Lower(info.columns[i]) == Lower(k)) info.keyColumns.push_back(static_cast<int>(i));
+    }
+  }
+
+  std::string ColumnName(const TableInfo& info, int i) const {
+    return i < static_cast<int>(info.columns.size()) ? info.columns[i] : "#" + std::to_string(i);
+  }
+
+  // The rows of refilled table ID as they are now, as BEFORE or AFTER.
+  void ReadRefilledRows(sqlite3* db, int id, bool before) {
+    TableInfo& info = tables[id];
+    Statement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    sqlite3_bind_text(exists.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
+    if (!exists.Step()) return;
+    LoadColumns(db, info);
+    Statement rows(db, "SELECT rowid, * FROM main." + QuoteName(info.name));
+    std::string json;
+    while (rows.Step()) {
+      json.clear();
+      json += '{';
+      for (size_t i = 0; i < info.columns.size(); ++i) {
+        if (i) json += ',';
+        AppendJsonString(json, info.columns[i].data(), static_cast<int>(info.columns[i].size()));
+        json += ':';
+        AppendJsonValue(json, sqlite3_column_value(rows.get(), static_cast<int>(i) + 1));
+      }
+      json += '}';
+      sqlite3_stmt* up = upsertRow->get();
+      sqlite3_bind_int(up, 1, id);
+      sqlite3_bind_int64(up, 2, sqlite3_column_int64(rows.get(), 0));
+      if (before)
+        sqlite3_bind_text(up, 3, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_null(up, 3);
+      // Before the run a row is also as it is after, until the run changes it.
+      sqlite3_bind_text(up, 4, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+      upsertRow->Run();
+    }
+  }
+
+  // The row of a change as a JSON object, from the hook's old or new values.
+  void RowJson(sqlite3* db, const TableInfo& info, bool useNew, std::string& out) {
+    out.clear();
+    out += '{';
+    const int n = sqlite3_preupdate_count(db);
+    for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = nullptr;
+      if ((useNew ? sqlite3_preupdate_new(db, i, &v) : sqlite3_preupdate_old(db, i, &v)) != SQLITE_OK) continue;
+      if (i) out += ',';
+      const std::string name = ColumnName(info, i);
+      AppendJsonString(out, name.data(), static_cast<int>(name.size()));
+      out += ':';
+      AppendJsonValue(out, v);
+    }
+    out += '}';
+  }
+
+  void OnChange(sqlite3* db, int op, const char* database, const char* table, sqlite3_int64 oldRow,
+                sqlite3_int64 newRow) {
+    if (std::strcmp(database, "main") != 0 || !error.empty()) return;
+    try {
+      const int id = TableId(table);
+      const TableInfo& info = tables[id];
+      if (info.refilled) return;  // listed from its rows before and after
+      if (op == SQLITE_UPDATE && oldRow == newRow) {
+        const int n = sqlite3_preupdate_count(db);
+        bool keyDone = false;
+        for (int i = 0; i < n; ++i) {
+          sqlite3_value* before = nullptr;
+          sqlite3_value* after = nullptr;
+          if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK)
+            continue;
+          if (SameValue(before, after)) continue;
+          sqlite3_stmt* up = upsertCell->get();
+          if (!keyDone) {
+            KeyJson(db, info, scratch);
+            keyDone = true;
+          }
+          sqlite3_bind_int(up, 1, id);
+          sqlite3_bind_int64(up, 2, oldRow);
+          sqlite3_bind_int(up, 3, i);
+          if (scratch.empty())
+            sqlite3_bind_null(up, 4);
+          else
+            sqlite3_bind_text(up, 4, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+          sqlite3_bind_value(up, 5, before);
+          sqlite3_bind_value(up, 6, after);
+          upsertCell->Run();
+        }
+        return;
+      }
+      // A row deleted, inserted (or given another rowid: both).
+      if (op == SQLITE_DELETE || op == SQLITE_UPDATE) RowEvent(db, id, oldRow, /*useNew=*/false, /*present=*/false);
+      if (op == SQLITE_INSERT || op == SQLITE_UPDATE) RowEvent(db, id, newRow, /*useNew=*/true, /*present=*/true);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+
+  void RowEvent(sqlite3* db, int id, sqlite3_int64 row, bool useNew, bool present) {
+    RowJson(db, tables[id], useNew, scratch);
+    sqlite3_stmt* up = upsertRow->get();
+    sqlite3_bind_int(up, 1, id);
+    sqlite3_bind_int64(up, 2, row);
+    // The first event of a row says how it was before the run: there (a deletion) or
+    // not (an insertion).
+    if (present)
+      sqlite3_bind_null(up, 3);
+    else
+      sqlite3_bind_text(up, 3, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+    if (present)
+      sqlite3_bind_text(up, 4, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_null(up, 4);
+    upsertRow->Run();
+  }
+
+  // The natural key of the changing row as JSON: one value, or an array; "" for none.
+  void KeyJson(sqlite3* db, const TableInfo& info, std::string& out) {
+    out.clear();
+    if (info.keyColumns.empty()) return;
+    if (info.keyColumns.size() > 1) out += '[';
+    for (size_t k = 0; k < info.keyColumns.size(); ++k) {
+      sqlite3_value* v = nullptr;
+      if (k) out += ',';
+      if (sqlite3_preupdate_old(db, info.keyColumns[k], &v) == SQLITE_OK)
+        AppendJsonValue(out, v);
+      else
+        out += "null";
+    }
+    if (info.keyColumns.size() > 1) out += ']';
+  }
+
+  void WriteList(sqlite3* db);
+};
+
+SqliteChangeRecorder::SqliteChangeRecorder(ChangeListSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+}
+
+SqliteChangeRecorder::~SqliteChangeRecorder() = default;
+
+void SqliteChangeRecorder::Attach(sqlite3* db) {
+  if (!impl_->store) {
+    impl_->OpenStore();
+    Statement names(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
+    while (names.Step()) {
+      Impl::TableInfo& info =
+          impl_->tables[impl_->TableId(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)))];
+      impl_->LoadColumns(db, info);
+    }
+    for (const std::string& t : impl_->settings.refilledTables) impl_->ReadRefilledRows(db, impl_->TableId(t), true);
+  }
+  impl_->finished = false;
+  sqlite3_preupdate_hook(
+      db,
+      [](void* self, sqlite3* handle, int op, const char* database, const char* table, sqlite3_int64 oldRow,
+         sqlite3_int64 newRow) { static_cast<Impl*>(self)->OnChange(handle, op, database, table, oldRow, newRow); },
+      impl_.get());
+  impl_->attached = true;
+}
+
+void SqliteChangeRecorder::NoteFailedStatement() { impl_->failedStatement = true; }
+
+void SqliteChangeRecorder::Finish(sqlite3* db) {
+  if (!impl_->attached) return;
+  sqlite3_preupdate_hook(db, nullptr, nullptr);
+  impl_->attached = false;
+  try {
+    if (!impl_->error.empty()) throw DatabaseError(impl_->error);
+    for (Impl::TableInfo& info : impl_->tables) {
+      if (!info.refilled) continue;
+      const int id = static_cast<int>(&info - impl_->tables.data());
+      Statement clear(impl_->store, "UPDATE rows SET after = NULL WHERE tbl = " + std::to_string(id));
+      clear.Run();
+    }
+    for (const std::string& t : impl_->settings.refilledTables)
+      impl_->ReadRefilledRows(db, impl_->TableId(t), false);
+    // Tables created after Attach get their column names now.
+    for (Impl::TableInfo& info : impl_->tables)
+      if (info.columns.empty() && !info.refilled) impl_->LoadColumns(db, info);
+    impl_->WriteList(db);
+    impl_->finished = true;
+  } catch (const std::exception& e) {
+    impl_->error = e.what();
+  }
+}
+
+void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
+  std::FILE* out = nullptr;
+  if (!settings.outputPath.empty()) {
+    out = std::fopen(settings.outputPath.c_str(), "wb");
+    if (!out) throw DatabaseError("cannot write the change list " + settings.outputPath + ": " + std::strerror(errno));
+  }
+  struct Closer {
+    std::FILE*& f;
+    ~Closer() {
+      if (f) std::fclose(f);
+    }
+  } closer{out};
+
+  counts.assign(tables.size(), TableChangeCount{});
+  std::vector<std::map<int, std::int64_t>> columnCounts(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i) counts[i].table = tables[i].name;
+  std::string line;
+  auto emit = [&] {
+    if (out && std::fwrite(line.data(), 1, line.size(), out) != line.size())
+      throw DatabaseError("cannot write the change list " + settings.outputPath + ": " + std::strerror(errno));
+  };
+
+  // After a failed statement the stored new value may be one SQLite undid: the value
+  // in the database now is the one the run left.
+  std::map<std::pair<int, int>, std::unique_ptr<Statement>> current;
+  Statement cells(store, "SELECT tbl, row, col, key, old, new FROM cells ORDER BY tbl, row, col");
+  std::int64_t lastRow = -1;
+  int lastTable = -1;
+  while (cells.Step()) {
+    sqlite3_stmt* c = cells.get();
+    const int id = sqlite3_column_int(c, 0);
+    const std::int64_t row = sqlite3_column_int64(c, 1);
+    const int col = sqlite3_column_int(c, 2);
+    const TableInfo& info = tables[id];
+    sqlite3_value* before = sqlite3_column_value(c, 4);
+    sqlite3_value* after = sqlite3_column_value(c, 5);
+    Statement* now = nullptr;
+    if (failedStatement) {
+      auto& st = current[{id, col}];
+      if (!st)
+        st = std::make_unique<Statement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
+                                                 QuoteName(info.name) + " WHERE rowid = ?1");
+      now = st.get();
+      sqlite3_bind_int64(now->get(), 1, row);
+      if (now->Step()) after = sqlite3_column_value(now->get(), 0);
+      else after = nullptr;
+    }
+    const bool same = after ? SameValue(before, after) : sqlite3_value_type(before) == SQLITE_NULL;
+    if (!same) {
+      line = "{\"table\":";
+      AppendJsonString(line, info.name.data(), static_cast<int>(info.name.size()));
+      line += ",\"row\":";
+      AppendJsonInteger(line, row);
+      if (sqlite3_column_type(c, 3) != SQLITE_NULL) {
+        line += ",\"key\":";
+        line.append(reinterpret_cast<const char*>(sqlite3_column_text(c, 3)), sqlite3_column_bytes(c, 3));
+      }
+      line += ",\"column\":";
+      const std::string name = ColumnName(info, col);
+      AppendJsonString(line, name.data(), static_cast<int>(name.size()));
+      line += ",\"old\":";
+      AppendJsonValue(line, before);
+      line += ",\"new\":";
+      if (after) AppendJsonValue(line, after);
+      else line += "null";
+      line += "}\n";
+      emit();
+      ++columnCounts[id][col];
+      if (id != lastTable || row != lastRow) ++counts[id].rows;
+      lastTable = id;
+      lastRow = row;
+    }
+    if (now) sqlite3_reset(now->get());
+  }
+
+  Statement rows(store,
+                 "SELECT tbl, row, before, after FROM rows WHERE before IS NOT after ORDER BY tbl, row");
+  while (rows.Step()) {
+    sqlite3_stmt* r = rows.get();
+    const int id = sqlite3_column_int(r, 0);
+    for (int side : {2, 3}) {
+      if (sqlite3_column_type(r, side) == SQLITE_NULL) continue;
+      line = "{\"table\":";
+      AppendJsonString(line, tables[id].name.data(), static_cast<int>(tables[id].name.size()));
+      line += ",\"row\":";
+      AppendJsonInteger(line, sqlite3_column_int64(r, 1));
+      line += side == 2 ? ",\"removed\":" : ",\"added\":";
+      line.append(reinterpret_cast<const char*>(sqlite3_column_text(r, side)), sqlite3_column_bytes(r, side));
+      line += "}\n";
+      emit();
+      ++(side == 2 ? counts[id].removed : counts[id].added);
+    }
+  }
+
+  for (size_t i = 0; i < tables.size(); ++i)
+    for (const auto& [col, n] : columnCounts[i]) counts[i].columns.emplace_back(ColumnName(tables[i], col), n);
+  counts.erase(std::remove_if(counts.begin(), counts.end(),
+                              [](const TableChangeCount& t) { return t.columns.empty() && !t.removed && !t.added; }),
+               counts.end());
+  std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.table < b.table; });
+  if (out) {
+    const int rc = std::fclose(out);
+    out = nullptr;
+    if (rc != 0) throw DatabaseError("cannot write the change list " + settings.outputPath + ": " + std::strerror(errno));
+  }
+}
+
+bool SqliteChangeRecorder::Finished() const { return impl_->finished; }
+
+const std::vector<TableChangeCount>& SqliteChangeRecorder::Counts() const { return impl_->counts; }
+
+const std::string& SqliteChangeRecorder::Error() const { return impl_->error; }
+
+}  // namespace quorvane::db

@@ -1,0 +1,83 @@
+// SqliteChangeRecorder: the list of every value a run changes, taken from SQLite's
+// pre-update hook (old and new values of every row change of the connection, those
+// of triggers included).
+//
+// Changes are kept in a store of their own, an SQLite file the caller names (in a
+// private folder), never in memory: one entry per changed cell (first old value, last
+// new value) and one per inserted or deleted row. A value set to what it already held
+// (same type, same value) is no change. Tables the run empties and fills again (given
+// as refilled tables, e.g. RawPlant, and SetTemp, which the run drops and creates) are
+// listed row by row instead: their rows before the run (read at Attach) and after it
+// (read at Finish), a pair with the same row id and content dropping out.
+//
+// Finish writes the list, one JSON object a line, to the output path (when one is
+// given) and counts the changes per table and column:
+//   {"table":"Customer","row":12,"key":77,"column":"Balance","old":10.5,"new":12}
+//   {"table":"RawPlant","row":3,"removed":{"Plant":"A","RawDesc":"POLY",...}}
+//   {"table":"RawPlant","row":3,"added":{...}}
+// "row" is the rowid, "key" the natural key (one value, or an array for several key
+// columns; left out when the table has none). Values are as the database holds them.
+//
+// A statement that fails is undone by SQLite after the hook has seen its changes:
+// after NoteFailedStatement, Finish reads the current value of every listed cell from
+// the database, so that what an undone statement set never shows as new. Not
+// thread-safe. Finish never throws: a failure is kept in Error().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace quorvane::db {
+
+struct ChangeListSettings {
+  std::string storePath;   // the store's file; removed by the caller
+  std::string outputPath;  // the JSON-lines list, or "" for counts only
+  // Natural key columns per table (names in any letter case).
+  std::map<std::string, std::vector<std::string>> keys;
+  // Tables listed row by row, before and after (names in any letter case).
+  std::vector<std::string> refilledTables;
+};
+
+// What changed in one table: values per column, rows with a changed value, and rows
+// removed and added (refilled tables, and rows the run deleted or inserted).
+struct TableChangeCount {
+  std::string table;
+  std::vector<std::pair<std::string, std::int64_t>> columns;  // column, values changed
+  std::int64_t rows = 0;
+  std::int64_t removed = 0;
+  std::int64_t added = 0;
+};
+
+class SqliteChangeRecorder {
+ public:
+  explicit SqliteChangeRecorder(ChangeListSettings settings);
+  ~SqliteChangeRecorder();
+  SqliteChangeRecorder(const SqliteChangeRecorder&) = delete;
+  SqliteChangeRecorder& operator=(const SqliteChangeRecorder&) = delete;
+
+  // Starts recording the changes of DB's main database; the first call also reads the
+  // refilled tables' rows as they are before the run. Throws DatabaseError.
+  void Attach(sqlite3* db);
+  // A statement of the connection failed (and SQLite undid what it had changed).
+  void NoteFailedStatement();
+  // Stops recording, reads the refilled tables' rows as they are now, writes the list
+  // and the counts. DB must be the handle given to Attach, still open.
+  void Finish(sqlite3* db);
+
+  bool Finished() const;
+  const std::vector<TableChangeCount>& Counts() const;
+  // Why Finish failed, or "".
+  const std::string& Error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::db
