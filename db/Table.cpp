@@ -123,7 +123,7 @@ void Table::Impl::ResetStatements() {
 void Table::Impl::LoadRow(const SqliteStatement& st) {
   DropGroup();
   ahead.reset();
-  rowid = st.ColumnInteger(0);
+  row = RowId(st.ColumnInteger(0));
   for (size_t k = 0; k < selectedFields.size(); ++k)
     fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
   eof = false;
@@ -423,7 +423,7 @@ void Table::Next() {
     m.conn.MaybeCommit();
     return;
   }
-  if (m.StillKept(m.ahead) && m.ahead->next < m.ahead->rowids.size()) {
+  if (m.StillKept(m.ahead) && m.ahead->next < m.ahead->rowIds.size()) {
     Impl::KeptRows rows = std::move(*m.ahead);
     m.LoadKept(rows, rows.next++);
     m.ahead = std::move(rows);
@@ -449,7 +449,7 @@ void Table::Next() {
       const Value& v = m.fields[m.keyFields[i]]->RawValue();
       if (!v.IsNull()) st.Bind(p++, v);
     }
-    st.Bind(p, Value(m.rowid));
+    st.Bind(p, m.row.AsValue());
     if (m.linked == 0) {
       // Reads the records after this one too; the next steps take them while the
       // table stays as it is.
@@ -531,7 +531,7 @@ void Table::Post() {
     st.Reset();
     int p = 1;
     for (size_t i : changed) st.Bind(p++, m.fields[i]->RawValue());
-    st.Bind(p, Value(m.rowid));
+    st.Bind(p, m.row.AsValue());
     m.conn.BeginWork();
     const Connection::ReadStamp before = m.Stamp();
     st.Run();
@@ -575,7 +575,7 @@ void Table::Cancel() {
   if (!modified) return;
   try {
     SqliteStatement& rl = m.Prepared(m.reload, m.ReloadSql());
-    rl.Bind(1, Value(m.rowid));
+    rl.Bind(1, m.row.AsValue());
     m.LoadFirstRowOf(rl);
   } catch (...) {
     m.conn.CommitBeforeError();
@@ -599,7 +599,7 @@ bool Table::FindKey(std::string_view key) {
     if (keep && m.foundStamp == stamp) {
       const auto it = m.foundKeys.find(std::string(key));
       if (it != m.foundKeys.end()) {
-        if (it->second.rowids.empty()) return false;
+        if (it->second.rowIds.empty()) return false;
         m.LoadKept(it->second, 0);
         Moved();
         return true;
@@ -612,7 +612,7 @@ bool Table::FindKey(std::string_view key) {
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
     Impl::KeptRows kept = m.ReadKept(st, stamp, 1);
-    const bool found = !kept.rowids.empty();
+    const bool found = !kept.rowIds.empty();
     if (found) m.LoadKept(kept, 0);
     if (keep) {
       if (m.foundKeys.size() >= kFoundKeys) m.foundKeys.clear();
@@ -649,7 +649,7 @@ void Table::Want(size_t i) {
   if (m.eof) return;
   try {
     SqliteStatement st(m.conn.Database(), m.ColumnOfRowSql(i));
-    st.Bind(1, Value(m.rowid));
+    st.Bind(1, m.row.AsValue());
     m.fields[i]->Load(st.Step() ? st.Column(0) : Value());
     st.Reset();
   } catch (...) {

@@ -19,6 +19,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/FilterExpression.h"
+#include "db/RowId.h"
 #include "db/Table.h"
 #include "db/sqlite/SqliteStatement.h"
 
@@ -102,7 +103,7 @@ struct Table::Impl {
   size_t linked = 0;                     // leading key columns tied to the master
 
   // Statement pieces, rebuilt when the filter changes.
-  std::string selectSql;  // "SELECT rowid, ... FROM t WHERE "
+  std::string selectSql;  // "SELECT <row identity>, ... FROM t WHERE "
   std::string whereSql;
   std::string orderSql;
   std::vector<Value> filterParams;
@@ -128,7 +129,7 @@ struct Table::Impl {
   std::string storedName;  // the table's name as stored, for ReadStamp
   struct KeptRows {
     Connection::ReadStamp stamp;
-    std::vector<std::int64_t> rowids;
+    std::vector<RowId> rowIds;
     std::vector<Value> values;
     size_t next = 0;  // the next record to show
   };
@@ -158,7 +159,7 @@ struct Table::Impl {
   std::unique_ptr<SqliteStatement> followStatement;
 
   bool eof = true;
-  std::int64_t rowid = 0;
+  RowId row;                          // the current record
   std::uint64_t moves = 0;            // changes of the current record
   std::uint64_t masterMovesSeen = ~0ULL;
 
@@ -180,7 +181,7 @@ struct Table::Impl {
 
   void LoadRow(const SqliteStatement& st);
 
-  // "SELECT rowid, <fetched columns> FROM t WHERE ", for the fields wanted now.
+  // "SELECT <row identity>, <fetched columns> FROM t WHERE ", for the fields wanted now.
   void ComposeSelect();
 
   // The WHERE text (master link and filter) and followWhereSql, for DEF.

@@ -16,10 +16,10 @@ using namespace table_detail;
 // Shows record I of KEPT (none there: Eof). Like every load of the current record it
 // drops what the walk read ahead; a walk taking its next record puts it back.
 void Table::Impl::LoadKept(const KeptRows& kept, size_t i) {
-  if (i >= kept.rowids.size()) return LoadEmpty();
+  if (i >= kept.rowIds.size()) return LoadEmpty();
   DropGroup();
   ahead.reset();
-  rowid = kept.rowids[i];
+  row = kept.rowIds[i];
   const size_t width = selectedFields.size();
   for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(Value(kept.values[i * width + k]));
   eof = false;
@@ -29,8 +29,8 @@ void Table::Impl::LoadKept(const KeptRows& kept, size_t i) {
 Table::Impl::KeptRows Table::Impl::ReadKept(SqliteStatement& st, const Connection::ReadStamp& stamp, size_t limit) {
   KeptRows kept{stamp, {}, {}, 0};
   const size_t width = selectedFields.size();
-  while (kept.rowids.size() < limit && st.Step()) {
-    kept.rowids.push_back(st.ColumnInteger(0));
+  while (kept.rowIds.size() < limit && st.Step()) {
+    kept.rowIds.push_back(RowId(st.ColumnInteger(0)));
     for (size_t k = 0; k < width; ++k) kept.values.push_back(st.Column(static_cast<int>(k + 1)));
   }
   st.Reset();
@@ -43,7 +43,7 @@ void Table::Impl::ShowGroup(KeptRows rows, bool complete) {
   groupComplete = complete;
   groupRows = std::move(rows);
   groupRows->next = 0;
-  if (groupRows->rowids.empty()) LoadEmpty();
+  if (groupRows->rowIds.empty()) LoadEmpty();
   else LoadGrouped();
 }
 
@@ -66,7 +66,7 @@ bool Table::Impl::GroupFromFollowing(double key) {
   const size_t to = static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
   const size_t width = selectedFields.size();
   const KeptRows& all = following->rows;
-  ShowGroup(KeptRows{all.stamp, {all.rowids.begin() + from, all.rowids.begin() + to},
+  ShowGroup(KeptRows{all.stamp, {all.rowIds.begin() + from, all.rowIds.begin() + to},
                      {all.values.begin() + from * width, all.values.begin() + to * width}, 0},
             true);
   return true;
@@ -85,12 +85,12 @@ bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
   for (size_t k = 0; k < width; ++k)
     if (selectedFields[k] == keyFields[0]) keyAt = k;
   if (keyAt == width) return false;
-  for (size_t i = 0; i < f.rows.rowids.size(); ++i) {
+  for (size_t i = 0; i < f.rows.rowIds.size(); ++i) {
     const Value& v = f.rows.values[i * width + keyAt];
     if (!v.IsNumber() || !Value::ExactWhole(v.Number())) return false;
     f.keys.push_back(v.Number());
   }
-  f.complete = f.rows.rowids.size() < kFollowRows;
+  f.complete = f.rows.rowIds.size() < kFollowRows;
   f.last = f.keys.empty() ? key : f.keys.back();
   if (!f.complete && f.last == key) return false;
   following = std::move(f);
@@ -110,7 +110,7 @@ void Table::Impl::ReadExactGroup(const TableDef& def) {
   SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
   BindCommon(def, st);
   KeptRows rows = ReadKept(st, Stamp(), kGroupRows);
-  const bool complete = rows.rowids.size() < kGroupRows;
+  const bool complete = rows.rowIds.size() < kGroupRows;
   ShowGroup(std::move(rows), complete);
 }
 
@@ -119,7 +119,7 @@ void Table::Impl::ReadExactGroup(const TableDef& def) {
 void Table::Impl::LoadGrouped() {
   KeptRows& g = *groupRows;
   const size_t i = g.next++;
-  rowid = g.rowids[i];
+  row = g.rowIds[i];
   const size_t width = selectedFields.size();
   for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(std::move(g.values[i * width + k]));
   eof = false;
@@ -132,7 +132,7 @@ bool Table::Impl::NextGrouped() {
     DropGroup();
     return false;
   }
-  if (groupRows->next < groupRows->rowids.size()) {
+  if (groupRows->next < groupRows->rowIds.size()) {
     LoadGrouped();
     return true;
   }

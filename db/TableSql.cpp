@@ -13,10 +13,17 @@ namespace quorvane::db {
 
 using namespace table_detail;
 
-// "SELECT rowid, <fetched columns> FROM t WHERE ", for the fields wanted now.
+namespace {
+
+// The row identity's column in the statements below (see RowId).
+constexpr std::string_view kRowIdentity = "rowid";
+
+}  // namespace
+
+// "SELECT <row identity>, <fetched columns> FROM t WHERE ", for the fields wanted now.
 void Table::Impl::ComposeSelect() {
   selectedFields.clear();
-  std::string sql = "SELECT rowid";
+  std::string sql = "SELECT " + std::string(kRowIdentity);
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!wanted[i] || !hasColumn[i]) continue;
     selectedFields.push_back(i);
@@ -95,7 +102,7 @@ void Table::Impl::ComposeOrder() {
   for (size_t i = 0; i < keyColumns.size(); ++i)
     order.push_back(i < linked ? CollatedText(QuoteName(keyColumns[i]), columnTypes[keyFields[i]])
                                : QuoteName(keyColumns[i]));
-  order.push_back("rowid");
+  order.push_back(std::string(kRowIdentity));
   orderSql = " ORDER BY " + Joined(order, ", ");
 }
 
@@ -114,13 +121,13 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
       cols.push_back(QuoteName(keyColumns[i]));
       params.push_back("?" + std::to_string(p++));
     }
-    cols.push_back("rowid");
+    cols.push_back(std::string(kRowIdentity));
     params.push_back("?" + std::to_string(p++));
     after = "(" + Joined(cols, ", ") + ") > (" + Joined(params, ", ") + ")";
   } else {
     // Nulls sort first; a row comparison with a null is never true, so spell the
     // order out column by column.
-    std::string tail = "rowid > ?";
+    std::string tail = std::string(kRowIdentity) + " > ?";
     std::vector<int> numbers;
     for (size_t i = 0; i < nulls.size(); ++i) numbers.push_back(nulls[i] ? 0 : p++);
     tail += std::to_string(p++);
@@ -143,7 +150,7 @@ std::string Table::Impl::UpdateSql(const std::vector<size_t>& changed) const {
   std::vector<std::string> sets;
   int p = 1;
   for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = ?" + std::to_string(p++));
-  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE rowid = ?" + std::to_string(p);
+  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + std::string(kRowIdentity) + " = ?" + std::to_string(p);
 }
 
 std::string Table::Impl::CountSql() const { return "SELECT count(*) FROM " + tableSql + " WHERE " + whereSql; }
@@ -155,10 +162,10 @@ std::string Table::Impl::FindSql() const {
          orderSql + " LIMIT 1";
 }
 
-std::string Table::Impl::ReloadSql() const { return selectSql + "rowid = ?1"; }
+std::string Table::Impl::ReloadSql() const { return selectSql + std::string(kRowIdentity) + " = ?1"; }
 
 std::string Table::Impl::ColumnOfRowSql(size_t field) const {
-  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE rowid = ?1";
+  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + std::string(kRowIdentity) + " = ?1";
 }
 
 }  // namespace quorvane::db
