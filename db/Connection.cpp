@@ -168,7 +168,7 @@ void Connection::Disconnect() {
 
 bool Connection::IsConnected() const { return impl_->db != nullptr; }
 
-SqliteDatabase& Connection::Database() {
+Database& Connection::Database() {
   if (!impl_->db) throw DatabaseError(component_ + ": not connected");
   return *impl_->db;
 }

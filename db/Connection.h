@@ -27,7 +27,7 @@
 
 namespace quorvane::db {
 
-class SqliteDatabase;
+class Database;
 class Catalog;
 namespace sql {
 class ScriptEngine;
@@ -56,7 +56,8 @@ class Connection {
   void SetIsConnected(bool on) { on ? Connect() : Disconnect(); }
 
   // REQUIRES: IsConnected().
-  SqliteDatabase& Database();
+  // The backend the connection talks to, through the layer's interface.
+  ::quorvane::db::Database& Database();
   Catalog& GetCatalog();
   sql::ScriptEngine& Engine();
 

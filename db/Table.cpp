@@ -7,7 +7,7 @@
 #include "db/SqlQuote.h"
 #include "db/TableImpl.h"
 #include "db/TrailingBlanks.h"
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/Database.h"
 
 namespace quorvane::db {
 
@@ -120,10 +120,10 @@ void Table::Impl::ResetStatements() {
   updates.clear();
 }
 
-void Table::Impl::LoadRow(const SqliteStatement& st) {
+void Table::Impl::LoadRow(const Statement& st) {
   DropGroup();
   ahead.reset();
-  row = RowId(st.ColumnInteger(0));
+  row = st.ColumnRowId(0);
   for (size_t k = 0; k < selectedFields.size(); ++k)
     fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
   eof = false;
@@ -153,7 +153,7 @@ void Table::Impl::LoadEmpty() {
 }
 
 // Steps ST once: its row becomes the current record, or there is none (Eof).
-void Table::Impl::LoadFirstRowOf(SqliteStatement& st) {
+void Table::Impl::LoadFirstRowOf(Statement& st) {
   if (st.Step()) LoadRow(st);
   else LoadEmpty();
   st.Reset();
@@ -278,6 +278,7 @@ void Table::Open() {
     }
 
     m.tableSql = QuoteName(info->name);
+    m.rowSql = m.conn.Database().GetDialect().rowIdentity;
     m.storedName = info->name;
     m.ComposeSelect();
     m.ComposeOrder();
@@ -399,7 +400,7 @@ void Table::First() {
       m.ReadGroup(def_);
     } else {
       if (!m.StillKept(m.firstKept)) {
-        SqliteStatement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
+        Statement& st = m.Prepared(m.first, m.selectSql + m.whereSql + m.orderSql + " LIMIT 1");
         m.BindCommon(def_, st);
         m.firstKept = m.ReadKept(st, m.Stamp(), 1);
       }
@@ -439,9 +440,9 @@ void Table::Next() {
     for (size_t i = m.linked; i < m.keyFields.size(); ++i) nulls.push_back(m.fields[m.keyFields[i]]->RawValue().IsNull());
     auto& slot = m.next[nulls];
     if (!slot) {
-      slot = std::make_unique<SqliteStatement>(m.conn.Database(), m.KeysetStepSql(nulls));
+      slot = m.conn.Database().Prepare(m.KeysetStepSql(nulls));
     }
-    SqliteStatement& st = *slot;
+    Statement& st = *slot;
     st.Reset();
     m.BindCommon(def_, st);
     int p = m.firstFreeParam;
@@ -449,7 +450,7 @@ void Table::Next() {
       const Value& v = m.fields[m.keyFields[i]]->RawValue();
       if (!v.IsNull()) st.Bind(p++, v);
     }
-    st.Bind(p, m.row.AsValue());
+    st.Bind(p, m.row);
     if (m.linked == 0) {
       // Reads the records after this one too; the next steps take them while the
       // table stays as it is.
@@ -477,7 +478,7 @@ int Table::RecordCount() {
   Sync();
   Impl& m = *impl_;
   try {
-    SqliteStatement& st = m.Prepared(m.count, m.CountSql());
+    Statement& st = m.Prepared(m.count, m.CountSql());
     m.BindCommon(def_, st);
     const std::int64_t n = st.Step() ? st.ColumnInteger(0) : 0;
     st.Reset();
@@ -525,13 +526,13 @@ void Table::Post() {
             throw DatabaseError(who + ": field '" + m.fields[i]->FieldName() + "' is not bound");
         }
       }
-      slot = std::make_unique<SqliteStatement>(m.conn.Database(), m.UpdateSql(changed));
+      slot = m.conn.Database().Prepare(m.UpdateSql(changed));
     }
-    SqliteStatement& st = *slot;
+    Statement& st = *slot;
     st.Reset();
     int p = 1;
     for (size_t i : changed) st.Bind(p++, m.fields[i]->RawValue());
-    st.Bind(p, m.row.AsValue());
+    st.Bind(p, m.row);
     m.conn.BeginWork();
     const Connection::ReadStamp before = m.Stamp();
     st.Run();
@@ -574,8 +575,8 @@ void Table::Cancel() {
   m.state = State::Browse;
   if (!modified) return;
   try {
-    SqliteStatement& rl = m.Prepared(m.reload, m.ReloadSql());
-    rl.Bind(1, m.row.AsValue());
+    Statement& rl = m.Prepared(m.reload, m.ReloadSql());
+    rl.Bind(1, m.row);
     m.LoadFirstRowOf(rl);
   } catch (...) {
     m.conn.CommitBeforeError();
@@ -608,7 +609,7 @@ bool Table::FindKey(std::string_view key) {
       m.foundKeys.clear();
       m.foundStamp = stamp;
     }
-    SqliteStatement& st = m.Prepared(m.find, m.FindSql());
+    Statement& st = m.Prepared(m.find, m.FindSql());
     m.BindCommon(def_, st);
     st.Bind(m.firstFreeParam, *value);
     Impl::KeptRows kept = m.ReadKept(st, stamp, 1);
@@ -648,10 +649,10 @@ void Table::Want(size_t i) {
   // being asked for, so no edit is lost.
   if (m.eof) return;
   try {
-    SqliteStatement st(m.conn.Database(), m.ColumnOfRowSql(i));
-    st.Bind(1, m.row.AsValue());
-    m.fields[i]->Load(st.Step() ? st.Column(0) : Value());
-    st.Reset();
+    const auto st = m.conn.Database().Prepare(m.ColumnOfRowSql(i));
+    st->Bind(1, m.row);
+    m.fields[i]->Load(st->Step() ? st->Column(0) : Value());
+    st->Reset();
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;

@@ -21,7 +21,7 @@
 #include "db/FilterExpression.h"
 #include "db/RowId.h"
 #include "db/Table.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/Statement.h"
 
 namespace quorvane::db {
 
@@ -97,6 +97,7 @@ struct Table::Impl {
   std::vector<size_t> selectedFields;    // the fetched fields, in select-list order
 
   std::string tableSql;                  // quoted table name
+  std::string rowSql;                    // the row identity, as the backend names it
   std::vector<std::string> keyColumns;   // the index columns, as stored
   std::vector<size_t> keyFields;         // field index of each key column
   std::vector<bool> keyBytewise;         // per key column: ColumnInfo::bytewiseText
@@ -109,7 +110,7 @@ struct Table::Impl {
   std::vector<Value> filterParams;
   int firstFreeParam = 1;
 
-  std::unique_ptr<SqliteStatement> first, count, find, reload, group;
+  std::unique_ptr<Statement> first, count, find, reload, group;
 
   // A linked detail reads the records of its master's key in one statement at First
   // and serves Next from them while the connection's ReadStamp for the table stays
@@ -118,8 +119,8 @@ struct Table::Impl {
   // The group's rows are kept like the other kept reads below (groupRows, declared
   // with them).
   bool groupComplete = false;  // the group holds every record of the key
-  std::map<std::vector<bool>, std::unique_ptr<SqliteStatement>> next;  // by null pattern
-  std::map<std::vector<size_t>, std::unique_ptr<SqliteStatement>> updates;
+  std::map<std::vector<bool>, std::unique_ptr<Statement>> next;  // by null pattern
+  std::map<std::vector<size_t>, std::unique_ptr<Statement>> updates;
 
   // Reads kept while the connection's ReadStamp for the table stays the same (nothing
   // can have changed the table): the first record of a table with no master link (a
@@ -156,7 +157,7 @@ struct Table::Impl {
   std::unordered_map<std::string, KeptRows> foundKeys;
   std::string followWhereSql;  // whereSql with "key >= ?1" for "key = ?1"; "" when a
                                // detail cannot follow
-  std::unique_ptr<SqliteStatement> followStatement;
+  std::unique_ptr<Statement> followStatement;
 
   bool eof = true;
   RowId row;                          // the current record
@@ -179,7 +180,7 @@ struct Table::Impl {
 
   void ResetStatements();
 
-  void LoadRow(const SqliteStatement& st);
+  void LoadRow(const Statement& st);
 
   // "SELECT <row identity>, <fetched columns> FROM t WHERE ", for the fields wanted now.
   void ComposeSelect();
@@ -214,7 +215,7 @@ struct Table::Impl {
   void LoadKept(const KeptRows& kept, size_t i);
 
   // Steps ST up to LIMIT rows into kept rows stamped STAMP.
-  KeptRows ReadKept(SqliteStatement& st, const Connection::ReadStamp& stamp, size_t limit);
+  KeptRows ReadKept(Statement& st, const Connection::ReadStamp& stamp, size_t limit);
 
   void DropGroup() { groupRows.reset(); }
 
@@ -246,14 +247,14 @@ struct Table::Impl {
   bool NextGrouped();
 
   // Binds the master's current values (?1..) and the filter's literals.
-  void BindCommon(const TableDef& def, SqliteStatement& st);
+  void BindCommon(const TableDef& def, Statement& st);
 
-  SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const std::string& sql);
+  Statement& Prepared(std::unique_ptr<Statement>& slot, const std::string& sql);
 
   void LoadEmpty();
 
   // Steps ST once: its row becomes the current record, or there is none (Eof).
-  void LoadFirstRowOf(SqliteStatement& st);
+  void LoadFirstRowOf(Statement& st);
 };
 
 }  // namespace quorvane::db

@@ -7,7 +7,7 @@
 #include "db/SqlQuote.h"
 #include "db/TableImpl.h"
 #include "db/TrailingBlanks.h"
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/Database.h"
 
 namespace quorvane::db {
 
@@ -26,11 +26,11 @@ void Table::Impl::LoadKept(const KeptRows& kept, size_t i) {
 }
 
 // Steps ST up to LIMIT rows into kept rows stamped STAMP.
-Table::Impl::KeptRows Table::Impl::ReadKept(SqliteStatement& st, const Connection::ReadStamp& stamp, size_t limit) {
+Table::Impl::KeptRows Table::Impl::ReadKept(Statement& st, const Connection::ReadStamp& stamp, size_t limit) {
   KeptRows kept{stamp, {}, {}, 0};
   const size_t width = selectedFields.size();
   while (kept.rowIds.size() < limit && st.Step()) {
-    kept.rowIds.push_back(RowId(st.ColumnInteger(0)));
+    kept.rowIds.push_back(st.ColumnRowId(0));
     for (size_t k = 0; k < width; ++k) kept.values.push_back(st.Column(static_cast<int>(k + 1)));
   }
   st.Reset();
@@ -76,7 +76,7 @@ bool Table::Impl::GroupFromFollowing(double key) {
 // cannot serve (a key that is not a number, or one key filling the whole read).
 bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
   following.reset();
-  SqliteStatement& st =
+  Statement& st =
       Prepared(followStatement, selectSql + followWhereSql + orderSql + " LIMIT " + std::to_string(kFollowRows));
   BindCommon(def, st);
   Following f{ReadKept(st, Stamp(), kFollowRows), {}, key, 0, false};
@@ -107,7 +107,7 @@ void Table::Impl::ReadGroup(const TableDef& def) {
 }
 
 void Table::Impl::ReadExactGroup(const TableDef& def) {
-  SqliteStatement& st = Prepared(group, selectSql + whereSql + orderSql);
+  Statement& st = Prepared(group, selectSql + whereSql + orderSql);
   BindCommon(def, st);
   KeptRows rows = ReadKept(st, Stamp(), kGroupRows);
   const bool complete = rows.rowIds.size() < kGroupRows;

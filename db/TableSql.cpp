@@ -7,23 +7,17 @@
 #include "db/SqlQuote.h"
 #include "db/TableImpl.h"
 #include "db/TrailingBlanks.h"
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/Database.h"
 
 namespace quorvane::db {
 
 using namespace table_detail;
 
-namespace {
-
-// The row identity's column in the statements below (see RowId).
-constexpr std::string_view kRowIdentity = "rowid";
-
-}  // namespace
 
 // "SELECT <row identity>, <fetched columns> FROM t WHERE ", for the fields wanted now.
 void Table::Impl::ComposeSelect() {
   selectedFields.clear();
-  std::string sql = "SELECT " + std::string(kRowIdentity);
+  std::string sql = "SELECT " + rowSql;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!wanted[i] || !hasColumn[i]) continue;
     selectedFields.push_back(i);
@@ -33,7 +27,7 @@ void Table::Impl::ComposeSelect() {
 }
 
 // Binds the master's current values (?1..) and the filter's literals.
-void Table::Impl::BindCommon(const TableDef& def, SqliteStatement& st) {
+void Table::Impl::BindCommon(const TableDef& def, Statement& st) {
   for (size_t i = 0; i < linked; ++i) {
     Value v;
     if (master && master->Active()) {
@@ -49,8 +43,8 @@ void Table::Impl::BindCommon(const TableDef& def, SqliteStatement& st) {
     st.Bind(static_cast<int>(linked + 1 + i), filterParams[i]);
 }
 
-SqliteStatement& Table::Impl::Prepared(std::unique_ptr<SqliteStatement>& slot, const std::string& sql) {
-  if (!slot) slot = std::make_unique<SqliteStatement>(conn.Database(), sql);
+Statement& Table::Impl::Prepared(std::unique_ptr<Statement>& slot, const std::string& sql) {
+  if (!slot) slot = conn.Database().Prepare(sql);
   slot->Reset();
   return *slot;
 }
@@ -102,7 +96,7 @@ void Table::Impl::ComposeOrder() {
   for (size_t i = 0; i < keyColumns.size(); ++i)
     order.push_back(i < linked ? CollatedText(QuoteName(keyColumns[i]), columnTypes[keyFields[i]])
                                : QuoteName(keyColumns[i]));
-  order.push_back(std::string(kRowIdentity));
+  order.push_back(rowSql);
   orderSql = " ORDER BY " + Joined(order, ", ");
 }
 
@@ -121,13 +115,13 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
       cols.push_back(QuoteName(keyColumns[i]));
       params.push_back("?" + std::to_string(p++));
     }
-    cols.push_back(std::string(kRowIdentity));
+    cols.push_back(rowSql);
     params.push_back("?" + std::to_string(p++));
     after = "(" + Joined(cols, ", ") + ") > (" + Joined(params, ", ") + ")";
   } else {
     // Nulls sort first; a row comparison with a null is never true, so spell the
     // order out column by column.
-    std::string tail = std::string(kRowIdentity) + " > ?";
+    std::string tail = rowSql + " > ?";
     std::vector<int> numbers;
     for (size_t i = 0; i < nulls.size(); ++i) numbers.push_back(nulls[i] ? 0 : p++);
     tail += std::to_string(p++);
@@ -150,7 +144,7 @@ std::string Table::Impl::UpdateSql(const std::vector<size_t>& changed) const {
   std::vector<std::string> sets;
   int p = 1;
   for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = ?" + std::to_string(p++));
-  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + std::string(kRowIdentity) + " = ?" + std::to_string(p);
+  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + rowSql + " = ?" + std::to_string(p);
 }
 
 std::string Table::Impl::CountSql() const { return "SELECT count(*) FROM " + tableSql + " WHERE " + whereSql; }
@@ -162,10 +156,10 @@ std::string Table::Impl::FindSql() const {
          orderSql + " LIMIT 1";
 }
 
-std::string Table::Impl::ReloadSql() const { return selectSql + std::string(kRowIdentity) + " = ?1"; }
+std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = ?1"; }
 
 std::string Table::Impl::ColumnOfRowSql(size_t field) const {
-  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + std::string(kRowIdentity) + " = ?1";
+  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + rowSql + " = ?1";
 }
 
 }  // namespace quorvane::db
