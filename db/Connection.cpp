@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "db/sql/ScriptEngine.h"
 #include "db/sqlite/SqliteChangeRecorder.h"
 #include "db/sqlite/SqliteDatabase.h"
+#include "db/sqlite/SqliteSession.h"
 #include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
@@ -31,12 +31,6 @@ constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
 // timeout) during runs on 20,000 orders: without the pause its longest wait was 5.0 s
 // and a write failed; with it the longest wait stays near one interval.
 constexpr int kLockFreeFraction = 10;
-// SQLite page cache per connection, in KiB. Measured on the 200,000-order sample (a
-// first run): 16 MiB missed the cache for most order rows of the raw-material and
-// customer statements; 64 MiB took 1.10 M reads from the file, 128 MiB 0.81 M, 192 MiB
-// 0.68 M. 128 MiB keeps peak resident memory near 155 MB, whatever the size of the
-// tables.
-constexpr int kCacheKibibytes = 128 * 1024;
 }  // namespace
 
 struct Connection::Impl {
@@ -99,29 +93,7 @@ const std::string& Connection::DatabasePath() const { return impl_->path; }
 void Connection::Connect() {
   if (impl_->db) return;
   if (impl_->path.empty()) throw DatabaseError(component_ + ": no database path set");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(impl_->path, ec)) {
-    throw DatabaseError("database not found: " + impl_->path);
-  }
-  auto db = std::make_unique<SqliteDatabase>(impl_->path, SqliteDatabase::Mode::ReadWrite);
-  // SQLite falls back to reading when the file cannot be written; the run would then
-  // fail at its first write, half-way. Refuse at once instead.
-  if (sqlite3_db_readonly(db->Handle(), "main") == 1) {
-    throw DatabaseError("database is read-only: " + impl_->path);
-  }
-  // WAL with synchronous=NORMAL: commits are cheap (no fsync per commit) and the file
-  // stays consistent after a kill or power loss; at most the last commits are lost,
-  // which grouped writes allow anyway. A database that cannot switch (read-only
-  // folder, another program holding it in rollback mode) keeps its journal mode.
-  try {
-    db->Exec("PRAGMA journal_mode=WAL");
-  } catch (const DatabaseError&) {
-  }
-  db->Exec("PRAGMA synchronous=NORMAL");
-  // A page cache of fixed size: the walks re-read index and table pages of the
-  // current order's neighbourhood, and going to the kernel for each costs more than
-  // the reads themselves. Memory stays bounded whatever the table sizes.
-  db->Exec("PRAGMA cache_size=" + std::to_string(-kCacheKibibytes));
+  auto db = OpenSqliteForRun(impl_->path);
   impl_->catalog = std::make_unique<Catalog>(*db);
   impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog);
   impl_->engine->SetWriteHooks(
@@ -175,7 +147,7 @@ void Connection::Disconnect() {
 
 bool Connection::IsConnected() const { return impl_->db != nullptr; }
 
-SqliteDatabase& Connection::Database() {
+Database& Connection::Database() {
   if (!impl_->db) throw DatabaseError(component_ + ": not connected");
   return *impl_->db;
 }

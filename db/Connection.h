@@ -27,7 +27,7 @@
 
 namespace quorvane::db {
 
-class SqliteDatabase;
+class Database;
 class SqliteChangeRecorder;
 class Catalog;
 namespace sql {
@@ -57,7 +57,8 @@ class Connection {
   void SetIsConnected(bool on) { on ? Connect() : Disconnect(); }
 
   // REQUIRES: IsConnected().
-  SqliteDatabase& Database();
+  // The backend the connection talks to, through the layer's interface.
+  ::quorvane::db::Database& Database();
   Catalog& GetCatalog();
   sql::ScriptEngine& Engine();
 

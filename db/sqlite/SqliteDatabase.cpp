@@ -4,6 +4,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
 
@@ -52,6 +53,23 @@ void SqliteDatabase::Exec(std::string_view sql) {
     sqlite3_free(err);
     throw SqliteError(message, sqlite3_extended_errcode(db_), text);
   }
+}
+
+std::unique_ptr<Statement> SqliteDatabase::Prepare(std::string_view sql) {
+  return std::make_unique<SqliteStatement>(*this, sql);
+}
+
+// SQLite: an error undoes only its own statement; one writer at a time locks the whole
+// file; nulls sort first; parameters are "?N" and take any type; rows are named by
+// their row number.
+const Dialect& SqliteDatabase::GetDialect() const {
+  static const Dialect sqlite{.failedStatementAbortsTransaction = false,
+                              .oneWriterExcludesAll = true,
+                              .nullsSortFirst = true,
+                              .typedParameters = false,
+                              .rowIdentity = "rowid",
+                              .parameterPrefix = '?'};
+  return sqlite;
 }
 
 std::int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_); }

@@ -11,18 +11,20 @@
 #include <string>
 #include <string_view>
 
+#include "db/Database.h"
+
 struct sqlite3;
 
 namespace quorvane::db {
 
-class SqliteDatabase {
+class SqliteDatabase final : public Database {
  public:
   enum class Mode { ReadWrite, ReadOnly, Create };
 
   // Opens PATH. ReadWrite and ReadOnly never create a file: a missing database is a
   // DatabaseError. Create makes a new file (or opens an existing one).
   SqliteDatabase(const std::string& path, Mode mode, int busyTimeoutMs = 10000);
-  ~SqliteDatabase();
+  ~SqliteDatabase() override;
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
@@ -30,12 +32,14 @@ class SqliteDatabase {
   const std::string& Path() const { return path_; }
 
   // Runs one or more statements that return no rows. Throws on error.
-  void Exec(std::string_view sql);
+  void Exec(std::string_view sql) override;
+  std::unique_ptr<Statement> Prepare(std::string_view sql) override;
+  const Dialect& GetDialect() const override;
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
-  std::int64_t Changes() const;
+  std::int64_t Changes() const override;
   // True when no transaction is open.
-  bool AutoCommit() const;
+  bool AutoCommit() const override;
 
   // The last error message of the handle.
   std::string ErrorMessage() const;

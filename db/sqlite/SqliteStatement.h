@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/Statement.h"
 #include "db/Value.h"
 
 struct sqlite3_stmt;
@@ -19,37 +20,38 @@ namespace quorvane::db {
 
 class SqliteDatabase;
 
-class SqliteStatement {
+class SqliteStatement final : public Statement {
  public:
   SqliteStatement(SqliteDatabase& db, std::string_view sql);
-  ~SqliteStatement();
+  ~SqliteStatement() override;
   SqliteStatement(SqliteStatement&& other) noexcept;
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  void Bind(int index, const Value& value);
+  using Statement::Bind;
+  void Bind(int index, const Value& value) override;
   void ClearBindings();
   int ParameterCount() const;
 
   // Advances to the next row: true when a row is there, false when done.
   // Throws DatabaseError (with the statement text) on failure.
-  bool Step();
+  bool Step() override;
   // Steps to completion, ignoring rows.
-  void Run();
-  void Reset();
+  void Run() override;
+  void Reset() override;
 
-  int ColumnCount() const;
-  std::string ColumnName(int i) const;
+  int ColumnCount() const override;
+  std::string ColumnName(int i) const override;
   // The declared type of a result column taken straight from a table column, else "".
   std::string ColumnDeclaredType(int i) const;
-  Value Column(int i) const;
+  Value Column(int i) const override;
   bool ColumnIsNull(int i) const;
-  std::int64_t ColumnInteger(int i) const;
+  std::int64_t ColumnInteger(int i) const override;
   double ColumnReal(int i) const;
   std::string ColumnText(int i) const;
 
-  const std::string& Sql() const { return sql_; }
+  const std::string& Sql() const override { return sql_; }
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:

@@ -1,0 +1,35 @@
+// Dialect: what the layer relies on that differs between database backends.
+//
+// Each backend describes itself with one of these; the layer composes its SQL and
+// guards its work by it instead of assuming one backend:
+//  - failedStatementAbortsTransaction: when true, a guarded unit (a TRY block, the
+//    per-order guard, a guarded open) must run under a savepoint and be rolled back
+//    to it alone, or the whole open transaction is lost with the error;
+//  - oneWriterExcludesAll: a write transaction locks out every other writer, so
+//    grouped commits must leave gaps for them;
+//  - nullsSortFirst: ascending order puts nulls before every value (the keyset
+//    step spells its "after" test out accordingly);
+//  - Parameter(n): how the n-th (1-based) bound parameter is written; typed
+//    parameters: the backend needs each parameter's type (the engine's translation
+//    carries it as ParamConversion);
+//  - rowIdentity: the SQL expression that names a row (see RowId);
+//  - temporary tables: a `#` table keeps its `#` in its quoted name, so it can never
+//    hide or drop a permanent table of the same name.
+#pragma once
+
+#include <string>
+
+namespace quorvane::db {
+
+struct Dialect {
+  bool failedStatementAbortsTransaction = false;
+  bool oneWriterExcludesAll = true;
+  bool nullsSortFirst = true;
+  bool typedParameters = false;
+  std::string rowIdentity;
+  char parameterPrefix = '?';  // "?1", "$1"
+
+  std::string Parameter(int n) const { return parameterPrefix + std::to_string(n); }
+};
+
+}  // namespace quorvane::db

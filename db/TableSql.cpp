@@ -1,0 +1,165 @@
+// The SQL a table dataset composes: its select list, the master link's and the
+// filter's WHERE text, the index order and the bound values that go with them.
+#include <algorithm>
+#include <cmath>
+
+#include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
+#include "db/TableImpl.h"
+#include "db/TrailingBlanks.h"
+#include "db/Database.h"
+
+namespace quorvane::db {
+
+using namespace table_detail;
+
+
+// "SELECT <row identity>, <fetched columns> FROM t WHERE ", for the fields wanted now.
+void Table::Impl::ComposeSelect() {
+  selectedFields.clear();
+  std::string sql = "SELECT " + rowSql;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!wanted[i] || !hasColumn[i]) continue;
+    selectedFields.push_back(i);
+    sql += ", " + QuoteName(fields[i]->FieldName());
+  }
+  selectSql = sql + " FROM " + tableSql + " WHERE ";
+}
+
+// Binds the master's current values (?1..) and the filter's literals.
+void Table::Impl::BindCommon(const TableDef& def, Statement& st) {
+  for (size_t i = 0; i < linked; ++i) {
+    Value v;
+    if (master && master->Active()) {
+      Field& mf = master->FieldByName(def.masterFields[i]);
+      const auto converted = ForColumn(mf.RawValue(), columnTypes[keyFields[i]]);
+      // A master value no key can equal (text in a number key) matches nothing,
+      // which null does too.
+      if (converted) v = *converted;
+    }
+    st.Bind(static_cast<int>(i + 1), v);
+  }
+  for (size_t i = 0; i < filterParams.size(); ++i)
+    st.Bind(static_cast<int>(linked + 1 + i), filterParams[i]);
+}
+
+Statement& Table::Impl::Prepared(std::unique_ptr<Statement>& slot, const std::string& sql) {
+  if (!slot) slot = conn.Database().Prepare(sql);
+  slot->Reset();
+  return *slot;
+}
+
+// The WHERE text of every statement: the master link's key columns ("?1".."?N") and
+// the filter (its literals bound after them); followWhereSql too.
+void Table::Impl::ComposeWhere(const TableDef& def) {
+  std::vector<std::string> parts;
+  // A text key equals the master's value without regard to trailing blanks.
+  for (size_t i = 0; i < linked; ++i)
+    parts.push_back(TextEquals(QuoteName(keyColumns[i]), columnTypes[keyFields[i]], keyBytewise[i],
+                               "?" + std::to_string(i + 1)));
+  filterParams.clear();
+  int next = static_cast<int>(linked) + 1;
+  if (filtered && filter) {
+    auto resolve = [&](std::string_view name) -> std::optional<FilterExpression::Column> {
+      const TableInfo* info = conn.GetCatalog().FindTable(def.table);
+      const ColumnInfo* c = info ? info->FindColumn(name) : nullptr;
+      if (!c) return std::nullopt;
+      return FilterExpression::Column{QuoteName(c->name), c->type};
+    };
+    FilterExpression::Sql sql;
+    try {
+      sql = filter->ToSql(resolve, next);
+    } catch (const DatabaseError& e) {
+      throw DatabaseError((def.component.empty() ? def.table : def.component) + ": " + e.what());
+    }
+    parts.push_back(sql.text);
+    next += static_cast<int>(sql.parameters.size());
+    filterParams = std::move(sql.parameters);
+  }
+  firstFreeParam = next;
+  whereSql = parts.empty() ? "1" : Joined(parts, " AND ");
+  followWhereSql.clear();
+  const ColumnKind linkKind = linked == 1 ? columnTypes[keyFields[0]].kind : ColumnKind::Unknown;
+  if (linkKind == ColumnKind::Integer || linkKind == ColumnKind::Float || linkKind == ColumnKind::Money) {
+    parts[0] = QuoteName(keyColumns[0]) + " >= ?1";
+    followWhereSql = Joined(parts, " AND ");
+  }
+}
+
+// The linked columns order by the collation they are compared with, so that a
+// master's records (texts equal but for trailing blanks) are ordered by the rest of
+// the key as the keyset step expects. The other columns order by their own
+// collation, which the keyset step's comparisons use too (a row value with a
+// COLLATE clause would keep SQLite from seeking the index).
+void Table::Impl::ComposeOrder() {
+  std::vector<std::string> order;
+  for (size_t i = 0; i < keyColumns.size(); ++i)
+    order.push_back(i < linked ? CollatedText(QuoteName(keyColumns[i]), columnTypes[keyFields[i]])
+                               : QuoteName(keyColumns[i]));
+  order.push_back(rowSql);
+  orderSql = " ORDER BY " + Joined(order, ", ");
+}
+
+// The keyset step: the records after the current one in index order (its key values
+// bound from firstFreeParam on, a null key column bound not at all), at most
+// kWalkAhead of them. NULLS: per key column after the linked ones, whether the
+// current record's value is null.
+std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
+  int p = firstFreeParam;
+  std::string after;
+  const bool anyNull = std::find(nulls.begin(), nulls.end(), true) != nulls.end();
+  if (!anyNull) {
+    // Row values let SQLite seek the index directly.
+    std::vector<std::string> cols, params;
+    for (size_t i = linked; i < keyColumns.size(); ++i) {
+      cols.push_back(QuoteName(keyColumns[i]));
+      params.push_back("?" + std::to_string(p++));
+    }
+    cols.push_back(rowSql);
+    params.push_back("?" + std::to_string(p++));
+    after = "(" + Joined(cols, ", ") + ") > (" + Joined(params, ", ") + ")";
+  } else {
+    // Nulls sort first; a row comparison with a null is never true, so spell the
+    // order out column by column.
+    std::string tail = rowSql + " > ?";
+    std::vector<int> numbers;
+    for (size_t i = 0; i < nulls.size(); ++i) numbers.push_back(nulls[i] ? 0 : p++);
+    tail += std::to_string(p++);
+    for (size_t i = nulls.size(); i-- > 0;) {
+      const std::string c = QuoteName(keyColumns[linked + i]);
+      if (nulls[i]) {
+        tail = "(" + c + " IS NOT NULL OR (" + c + " IS NULL AND " + tail + "))";
+      } else {
+        const std::string q = "?" + std::to_string(numbers[i]);
+        tail = "(" + c + " > " + q + " OR (" + c + " = " + q + " AND " + tail + "))";
+      }
+    }
+    after = tail;
+  }
+  return selectSql + "(" + whereSql + ") AND " + after + orderSql + " LIMIT " + std::to_string(kWalkAhead);
+}
+
+// "UPDATE t SET c = ?1, ... WHERE <the row> = ?N" for the fields CHANGED.
+std::string Table::Impl::UpdateSql(const std::vector<size_t>& changed) const {
+  std::vector<std::string> sets;
+  int p = 1;
+  for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = ?" + std::to_string(p++));
+  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + rowSql + " = ?" + std::to_string(p);
+}
+
+std::string Table::Impl::CountSql() const { return "SELECT count(*) FROM " + tableSql + " WHERE " + whereSql; }
+
+std::string Table::Impl::FindSql() const {
+  return selectSql + "(" + whereSql + ") AND " +
+         TextEquals(QuoteName(keyColumns[0]), columnTypes[keyFields[0]], keyBytewise[0],
+                    "?" + std::to_string(firstFreeParam)) +
+         orderSql + " LIMIT 1";
+}
+
+std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = ?1"; }
+
+std::string Table::Impl::ColumnOfRowSql(size_t field) const {
+  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + rowSql + " = ?1";
+}
+
+}  // namespace quorvane::db

@@ -1,0 +1,22 @@
+# Fails when a name of the SQLite backend (its types, its handle, PRAGMA, rowid,
+# sqlite_master) appears in a file that must work on any backend. Run by CTest with
+# -DSOURCE_DIR=<the repository>. The files listed are those already behind the
+# backend interface (db/Database.h); the list grows as the rest moves behind it.
+set(backend_free_globs
+  passes/*.cpp passes/*.h
+  db/Database.h db/Statement.h db/Dialect.h db/RowId.h db/Connection.h
+  db/Table.h db/Table.cpp db/TableImpl.h db/TableSql.cpp db/TableKeptReads.cpp)
+set(found "")
+foreach(glob IN LISTS backend_free_globs)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${glob})
+  foreach(f IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${f} hits REGEX "sqlite3|SqliteDatabase|SqliteStatement|PRAGMA|rowid|sqlite_master")
+    if(hits)
+      list(APPEND found "${f}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n" report)
+  message(FATAL_ERROR "backend names outside db/sqlite/:\n${report}")
+endif()
