@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <exception>
-#include <set>
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
@@ -74,15 +73,6 @@ class PassTimer {
   std::string pass_;
   std::chrono::steady_clock::time_point start_;
 };
-
-// Customers of PASS listed as failed, each counted once (one customer may have more
-// than one figure that could not be computed: "customer 77 (StockOrders)").
-std::int64_t DistinctFailedRecords(const RunReport& report, const std::string& pass) {
-  std::set<std::string> records;
-  for (const RecordFailure& f : report.Failures())
-    if (f.pass == pass) records.insert(f.record.substr(0, f.record.find(" (")));
-  return static_cast<std::int64_t>(records.size());
-}
 
 }  // namespace
 
@@ -206,7 +196,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
       CustIntNew();
     }
     env_.report->Pass(kCustomersPass).done =
-        std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
+        std::max<std::int64_t>(0, CountForStats(TblCustomer) - env_.report->FailedRecordCount(kCustomersPass));
   }
   {
     StopIfRequested();
@@ -217,7 +207,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
       RawIntNew();
     }
     env_.report->Pass(kRawPass).done =
-        std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
+        std::max<std::int64_t>(0, CountForStats(TblRaw) - env_.report->FailedRecordCount(kRawPass));
   }
 
   position_ = RunPosition{"", "disconnect", ""};

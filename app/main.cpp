@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include <cstdio>
@@ -108,9 +110,21 @@ bool WriteReport(const std::string& path, const nlohmann::json& report) {
   return static_cast<bool>(out);
 }
 
+// The local time NOW as "2025-09-06 02:00:03", for the summary.
+std::string LocalTimeText(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto startedAt = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* early = std::get_if<EarlyExit>(&parsed)) {
     std::cout << early->out;
@@ -159,7 +173,10 @@ int main(int argc, char** argv) {
   CatchStopSignals();
 
   const db::Date today = options.today ? *options.today : db::Today();
-  const RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
+  RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
+  info.version = VersionText();
+  info.startedAt = LocalTimeText(startedAt);
+  info.listAllFailures = options.verbose;
   auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
   RunReport report;
 
@@ -210,6 +227,7 @@ int main(int argc, char** argv) {
     view->Finish();
   }
 
+  info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << FormatSummary(info, report, stop);
   std::cout.flush();
   if (stop && stop->requested == StopCause::kNone) std::cerr << FormatErrorReport(*stop);

@@ -65,7 +65,7 @@ class RunOnSample : public ::testing::Test {
       db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
       for (const char* sql : kUntouched) before_.push_back(Dump(db, sql));
     }
-    run_ = RunProgram({kQuorvane, "--database", database_, "--today-far", "--today", "2024-03-14", "--ui", "plain", "--report",
+    run_ = RunProgram({kQuorvane, "--database", database_, "--today-far", "--today", "2024-03-14", "--ui", "plain", "--verbose", "--report",
                 (dir_->Path() / "report.json").string()},
                dir_->Path());
   }
@@ -103,7 +103,7 @@ TEST_F(RunOnSample, CompletesAndReportsEveryPass) {
   EXPECT_EQ(orders["name"], "orders");
   // Every order is either worked, skipped or listed as failed.
   EXPECT_EQ(orders["done"].get<int>() + orders["skipped"].get<int>() + orders["failed"].get<int>(), kSampleOrders);
-  // Exit code 3 exactly when records failed, and each failure is in the summary.
+  // Exit code 3 exactly when records failed, and each failure is in the summary (with --verbose).
   EXPECT_EQ(run_.code == 3, !report["failures"].empty());
   for (const auto& f : report["failures"])
     EXPECT_NE(run_.out.find(f["record"].get<std::string>() + ": "), std::string::npos) << f.dump();
