@@ -52,6 +52,14 @@ std::string Reason(std::exception_ptr error) {
   }
 }
 
+}  // namespace
+
+// What a pre-pass script counts for in the order pass's progress: a twentieth of the
+// walk over ORDERS, about what each takes.
+std::int64_t PrePassScriptUnits(std::int64_t orders) { return std::max<std::int64_t>(1, orders / 20); }
+
+namespace {
+
 // Measures a pass into its stats, also when an error ends the pass early, so that the
 // summary of a stopped run shows how long the failing pass ran. The stats are looked up
 // by name at the end: the passes may add entries to the report meanwhile, which moves
@@ -125,6 +133,10 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   QryUpdOpenOrdVrn.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
   QryUpdOpenStock.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
 
+  RuzuConnection.SetStatementListener([this] {
+    progress.StatementDone();
+    env_.view->ShowRun(progress);
+  });
   RuzuConnection.SetCommitListener([this] {
     committed_ = true;
     storedUpTo_ = position_;
@@ -165,6 +177,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   closed_ = false;
   committed_ = false;
   passesAtCommit_.clear();
+  progress.Reset();
 
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
@@ -214,6 +227,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
   marker.Completed();
+  progress.Finish();
   ProcessMessages();
   position_ = RunPosition{};
   closed_ = true;
@@ -223,6 +237,9 @@ void TFrmQuorvane::WalkOrders() {
   position_ = RunPosition{kOrdersPass, "", ""};
   env_.view->PassStarted(kOrdersPass);
   PassTimer timer(*env_.report, kOrdersPass);
+  // Each pre-pass script counts as a twentieth of the walk, about what it takes.
+  const std::int64_t orders = TblOrder.RecordCount();
+  progress.BeginPass(0, kOrdersPass, 2 * PrePassScriptUnits(orders) + orders);
 
   RunPrePassScripts();
 
@@ -256,6 +273,7 @@ void TFrmQuorvane::WalkOrders() {
       ++env_.report->Pass(kOrdersPass).skipped;
     }
     TblOrder.Next();
+    progress.Done();
     ProcessMessages();
   }
   position_.record.clear();
@@ -283,6 +301,9 @@ bool TFrmQuorvane::IsFamilyA() { return env_.sites.IsFamilyA(InstallationId()); 
 
 bool TFrmQuorvane::BeginsWithSiteA1() { return env_.sites.BeginsWithSiteA1(InstallationId()); }
 
-void TFrmQuorvane::ProcessMessages() { env_.view->Show(bar.Position(), bar.Max()); }
+void TFrmQuorvane::ProcessMessages() {
+  env_.view->Show(bar.Position(), bar.Max());
+  env_.view->ShowRun(progress);
+}
 
 }  // namespace quorvane

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   info.version = VersionText();
   info.startedAt = LocalTimeText(startedAt);
   info.listAllFailures = options.verbose;
-  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
+  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest, options.bell);
   RunReport report;
 
   RunEnvironment env;

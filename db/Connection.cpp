@@ -51,6 +51,7 @@ struct Connection::Impl {
   std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
+  std::function<void()> onStatement;  // after every script statement (progress)
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
@@ -127,7 +128,10 @@ void Connection::Connect() {
         ++impl_->scriptWrites;
         BeginWork();
       },
-      [this] { MaybeCommit(); });
+      [this] {
+        MaybeCommit();
+        if (impl_->onStatement) impl_->onStatement();
+      });
   impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   sqlite3_update_hook(
       db->Handle(),
@@ -292,6 +296,8 @@ void Connection::GroupUndone(const std::string& why) {
 bool Connection::WorkUndone() const { return impl_->workUndone; }
 
 void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
+
+void Connection::SetStatementListener(std::function<void()> listener) { impl_->onStatement = std::move(listener); }
 
 bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
 

@@ -85,6 +85,9 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
     LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
     if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
       PostCustomerFigure(QryUpdOpenStock, kStockOrders);
+    // The run's own bar does not move here; the views of the whole run do.
+    progress.Done();
+    env_.view->ShowRun(progress);
   }
   position_.record.clear();
 }

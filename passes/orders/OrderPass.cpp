@@ -21,12 +21,17 @@
 namespace quorvane {
 
 void TFrmQuorvane::RunPrePassScripts() {
+  const std::int64_t units = PrePassScriptUnits(TblOrder.RecordCount());
   position_.step = "QryUpdateStock2";
+  progress.BeginStep(units);
   QryUpdateStock2.Close();
   QryUpdateStock2.ExecSQL();
+  progress.Done();
   position_.step = "QryUpdateSched";
+  progress.BeginStep(units);
   QryUpdateSched.Close();
   QryUpdateSched.ExecSQL();
+  progress.Done();
 }
 
 bool TFrmQuorvane::OrderSelected() {
