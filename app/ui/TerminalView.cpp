@@ -151,7 +151,9 @@ void TerminalView::Draw() {
     const double left = fraction_ > 0.01 && elapsed >= 2 ? elapsed * (1 - fraction_) / fraction_ : -1;
     line = RenderRunLine(fraction_, pass_, done_, total_, left, busy_, Columns(), colour_);
   } else {
-    line = RenderBarLine(position_, max_, pass_, busy_, kBarWidth, colour_);
+    // Before the run reports its whole progress: the bar's own position, cut to the width.
+    const double fraction = max_ > 0 ? std::clamp(static_cast<double>(position_) / max_, 0.0, 1.0) : 0.0;
+    line = RenderRunLine(fraction, pass_, 0, 0, -1, busy_, Columns(), colour_);
   }
   std::fputs("\r", out_);
   std::fputs(line.c_str(), out_);
