@@ -26,6 +26,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/LocalTime.h"
 #include "app/StopRequest.h"
 #include "app/Summary.h"
 #include "app/UnQuorvane.h"
@@ -110,20 +111,10 @@ bool WriteReport(const std::string& path, const nlohmann::json& report) {
   return static_cast<bool>(out);
 }
 
-// The local time NOW as "2025-09-06 02:00:03", for the summary.
-std::string LocalTimeText(std::chrono::system_clock::time_point now) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto startedAt = std::chrono::system_clock::now();
+  const std::time_t startedAt = std::time(nullptr);
   const auto started = std::chrono::steady_clock::now();
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* early = std::get_if<EarlyExit>(&parsed)) {

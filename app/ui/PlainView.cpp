@@ -1,27 +1,14 @@
 #include "app/ui/PlainView.h"
 
-#include <ctime>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "app/LocalTime.h"
+
 namespace quorvane::ui {
-namespace {
-
-// "2025-09-06 02:00:03": local time, as a log line starts.
-std::string Timestamp() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-}  // namespace
-
 void PlainView::Write(const std::string& text) {
-  const std::string line = Timestamp() + " quorvane: " + text + "\n";
+  const std::string line = LocalTimeText() + " quorvane: " + text + "\n";
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
 }

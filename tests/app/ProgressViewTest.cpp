@@ -18,6 +18,15 @@
 namespace quorvane::ui {
 namespace {
 
+// What a view wrote to SINK, a temporary file, which is closed.
+std::string ReadAndClose(std::FILE* sink) {
+  std::rewind(sink);
+  std::string written;
+  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
+  std::fclose(sink);
+  return written;
+}
+
 TEST(ProgressBar, PercentCaptionAndBand) {
   struct Case {
     int max, position;
@@ -86,10 +95,7 @@ TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
   view.Beep();
   view.Finish();
 
-  std::rewind(sink);
-  std::string written;
-  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
-  std::fclose(sink);
+  const std::string written = ReadAndClose(sink);
   EXPECT_NE(written.find('\a'), std::string::npos);
   EXPECT_NE(written.find("100%  customers"), std::string::npos);
   EXPECT_TRUE(written.ends_with("\r\x1b[K")) << "the line is cleared at the end";
@@ -151,10 +157,7 @@ TEST(TerminalView, RunLineFitsTheWidthAndRingsOnlyWhenAsked) {
     view.ShowRun(progress);
     view.Beep();
     view.Finish();
-    std::rewind(sink);
-    std::string written;
-    for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
-    std::fclose(sink);
+    const std::string written = ReadAndClose(sink);
     EXPECT_EQ(written.find('\a') != std::string::npos, bell);
     EXPECT_EQ(written.find('\x1b'), std::string::npos) << "a dumb terminal gets no control sequences";
   }
