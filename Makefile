@@ -38,12 +38,12 @@ demo: configure
 	$(BUILD)/tools/quorvane-db sample sqlite:$(DEMO_DIR)/Ruzu.db --orders $(DEMO_ORDERS) --seed $(DEMO_SEED) \
 	  | tee $(DEMO_DIR)/sample.txt
 	cd $(DEMO_DIR) && today=$$(sed -n 's/.*run it with --today \([0-9-]*\).*/\1/p' sample.txt); \
-	  ../app/quorvane --today $$today --report run-report.json; rc=$$?; \
+	  ../app/quorvane --today-far --today $$today --report run-report.json; rc=$$?; \
 	  echo; echo "quorvane exit code: $$rc (report: $(DEMO_DIR)/run-report.json)"; \
 	  echo "Exit code 3 with a few listed records is expected here: the sample data holds some"; \
 	  echo "deliberately odd orders (a Feet order without Across, for one), which the run lists"; \
 	  echo "and counts as failed while it stores everything else."; \
-	  echo "Run it again:  cd $(DEMO_DIR) && ../app/quorvane --today $$today"; \
+	  echo "Run it again:  cd $(DEMO_DIR) && ../app/quorvane --today-far --today $$today"; \
 	  [ $$rc -eq 0 ] || [ $$rc -eq 3 ]
 
 test: build

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -17,8 +18,32 @@ std::string VersionText() { return std::string("quorvane ") + QUORVANE_VERSION; 
 
 db::Date EarliestToday() { return db::Date::Earliest() + kYearAgoDays; }
 
-std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+// Why TEXT, of the form YYYY-MM-DD, is no date: a day or month that does not exist.
+std::string WhyNoDate(const std::string& text) {
+  const int year = std::stoi(text.substr(0, 4));
+  const unsigned month = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
+  const unsigned day = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
+  if (month < 1 || month > 12) return "there is no month " + text.substr(5, 2);
+  if (day < 1 || day > db::DaysInMonth(year, month))
+    return "the day does not exist (" + text.substr(0, 7) + " has " + std::to_string(db::DaysInMonth(year, month)) +
+           " days)";
+  return "it is not a date";
+}
+
+bool HasIsoShape(const std::string& t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* argv, db::Date systemToday) {
   Options options;
+  bool todayFar = false;
   std::string today;
   std::string ui = "auto";
 
@@ -40,6 +65,10 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
                "would change");
   CLI::Option* changesOption = app.add_option(
       "--changes", options.changesPath, "Write every value the run changes (or would change) to this file, one JSON object a line");
+  app.add_flag("--today-far", todayFar,
+               "Accept a --today more than " + std::to_string(kFarTodayDays) + " days from the system date");
+  app.add_flag("--verbose", options.verbose, "List every failed record in the summary (not only the first few per reason)");
+  app.add_flag("--bell", options.bell, "Ring the terminal bell when the customer pass ends");
   app.footer(
       "Exit codes: 0 the run completed; 3 it completed but some records could not be processed\n"
       "(listed in the summary); 1 it stopped on an error (what was stored stays stored);\n"
@@ -64,13 +93,21 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
     return EarlyExit{kExitUsage, {}, "quorvane: --changes: the file name is empty\n"};
   if (todayOption->count() > 0) {
     // Only the ISO form: "03/04/2024" means different days in different places.
-    options.today = db::ParseIsoDate(today);
-    if (!options.today || today.size() != 10)
+    if (!HasIsoShape(today))
       return EarlyExit{kExitUsage, {}, "quorvane: --today: \"" + today + "\" is not a date of the form YYYY-MM-DD\n"};
+    options.today = db::ParseIsoDate(today);
+    if (!options.today)
+      return EarlyExit{kExitUsage, {}, "quorvane: --today: " + today + ": " + WhyNoDate(today) + "\n"};
     if (*options.today < EarliestToday() || *options.today > db::Date::Latest())
       return EarlyExit{kExitUsage, {},
                        "quorvane: --today: " + today + " is outside the dates the run can work with (" +
                            EarliestToday().ToIso() + " to " + db::Date::Latest().ToIso() + ")\n"};
+    const int distance = std::abs(*options.today - systemToday);
+    if (distance > kFarTodayDays && !todayFar)
+      return EarlyExit{kExitUsage, {},
+                       "quorvane: --today: " + today + " is " + std::to_string(distance) +
+                           " days from the system date " + systemToday.ToIso() +
+                           "; the figures would be aged to that date. Add --today-far if that is meant\n"};
   }
   static const std::map<std::string, UiMode> kModes = {
       {"auto", UiMode::Auto}, {"terminal", UiMode::Terminal}, {"plain", UiMode::Plain},

@@ -1,5 +1,7 @@
 #include "app/RunMarker.h"
 
+#include "app/LocalTime.h"
+
 #include <unistd.h>
 
 #include <ctime>
@@ -9,19 +11,6 @@
 
 namespace quorvane {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-}  // namespace
 
 RunMarker::RunMarker(const std::string& databasePath) {
   std::error_code ec;
@@ -39,7 +28,7 @@ std::optional<std::string> RunMarker::Begin() {
     earlier = line.empty() ? "at an unknown time" : line;
   }
   std::ofstream out(path_, std::ios::trunc);
-  out << "started " << LocalTimeNow() << " by process " << ::getpid() << "\n";
+  out << "started " << LocalTimeText() << " by process " << ::getpid() << "\n";
   return earlier;
 }
 

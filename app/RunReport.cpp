@@ -1,5 +1,7 @@
 #include "app/RunReport.h"
 
+#include <set>
+
 namespace quorvane {
 
 PassStats& RunReport::Pass(const std::string& name) {
@@ -9,9 +11,17 @@ PassStats& RunReport::Pass(const std::string& name) {
   return passes_.back();
 }
 
-void RunReport::Fail(const std::string& pass, std::string record, std::string reason) {
+void RunReport::Fail(const std::string& pass, std::string record, std::string reason, std::string group) {
   ++Pass(pass).failed;
-  failures_.push_back(RecordFailure{pass, std::move(record), std::move(reason)});
+  if (group.empty()) group = reason;
+  failures_.push_back(RecordFailure{pass, std::move(record), std::move(reason), std::move(group)});
+}
+
+std::int64_t RunReport::FailedRecordCount(const std::string& pass) const {
+  std::set<std::string> records;
+  for (const RecordFailure& f : failures_)
+    if (f.pass == pass) records.insert(f.record.substr(0, f.record.find(" (")));
+  return static_cast<std::int64_t>(records.size());
 }
 
 }  // namespace quorvane

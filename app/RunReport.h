@@ -28,15 +28,21 @@ struct PassStats {
 struct RecordFailure {
   std::string pass;    // as PassStats::name
   std::string record;  // "order 10234", "customer 77 (StockOrders)"
-  std::string reason;  // the error's message
+  std::string reason;  // in the site's terms: "Feet order with Across empty", "order 100267: ..."
+  // The reason without what is this record's own, shared by the records that failed
+  // the same way (the reason itself when it names nothing of the record).
+  std::string group;
 };
 
 class RunReport {
  public:
   // The stats of pass NAME, created (in run order) on first use.
   PassStats& Pass(const std::string& name);
-  // Records a failed record and counts it on its pass.
-  void Fail(const std::string& pass, std::string record, std::string reason);
+  // Records a failed record and counts it on its pass; GROUP "" means the reason.
+  void Fail(const std::string& pass, std::string record, std::string reason, std::string group = {});
+  // The distinct records of PASS that failed: a customer with two figures that could
+  // not be computed ("customer 77 (OpenOrders)", "customer 77 (StockOrders)") is one.
+  std::int64_t FailedRecordCount(const std::string& pass) const;
 
   const std::vector<PassStats>& Passes() const { return passes_; }
   const std::vector<RecordFailure>& Failures() const { return failures_; }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/FailureGroups.h"
 #include "db/DatabaseError.h"
 
 namespace quorvane {
@@ -30,6 +31,8 @@ int CompletedExitCode(const RunReport& report) { return report.HasProblems() ? k
 
 std::string FormatSummary(const RunInfo& info, const RunReport& report, const std::optional<StoppedRun>& stop) {
   std::string out;
+  if (!info.version.empty())
+    out += fmt::format("{}, started {}, took {:.1f}s\n", info.version, info.startedAt, info.seconds);
   out += fmt::format("Database: {}\n", info.database);
   out += fmt::format("Today:    {}\n", info.today);
   out += fmt::format("Config:   {}\n", info.configFile.empty() ? "none found (built-in defaults)" : info.configFile);
@@ -41,9 +44,13 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
   for (const PassStats& p : report.Passes())
     out += fmt::format("{:<15} {:>10} {:>10} {:>8} {:>9.2f}s\n", p.name, p.done, p.skipped, p.failed, p.seconds);
   if (report.HasFailures()) {
-    out += fmt::format("Failed records ({}):\n", report.Failures().size());
-    for (const RecordFailure& f : report.Failures())
-      out += fmt::format("  {}: {}: {}\n", f.pass, f.record, f.reason);
+    out += info.listAllFailures
+               ? "Failed records by reason:\n"
+               : fmt::format("Failed records by reason (the first {} of each; all with --verbose and in the JSON "
+                             "report):\n",
+                             kListedPerReason);
+    out += FormatFailureGroups(report, info.listAllFailures);
+    out += FailureTotalsLine(report) + "\n";
   }
   if (report.invalidValues.count > 0) {
     const auto& invalid = report.invalidValues;
@@ -117,6 +124,9 @@ std::string FormatErrorReport(const StoppedRun& stop) {
 nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exitCode,
                           const std::optional<StoppedRun>& stop) {
   nlohmann::json j;
+  j["version"] = info.version;
+  j["startedAt"] = info.startedAt;
+  j["seconds"] = info.seconds;
   j["database"] = info.database;
   j["today"] = info.today;
   j["configFile"] = info.configFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.configFile);
@@ -133,7 +143,7 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
         {{"name", p.name}, {"done", p.done}, {"skipped", p.skipped}, {"failed", p.failed}, {"seconds", p.seconds}});
   j["failures"] = nlohmann::json::array();
   for (const RecordFailure& f : report.Failures())
-    j["failures"].push_back({{"pass", f.pass}, {"record", f.record}, {"reason", f.reason}});
+    j["failures"].push_back({{"pass", f.pass}, {"record", f.record}, {"reason", f.reason}, {"group", f.group}});
   j["tryFailures"] = report.tryFailures;
   j["invalidValues"] = nlohmann::json::array();
   for (const db::InvalidValue& v : report.invalidValues.listed)

@@ -2,7 +2,8 @@
 //
 // The summary (stdout) names the database (password masked), the date used as today,
 // and per pass the records done, skipped and failed with the time taken; failed records
-// follow with their reasons. The error report (stderr) of a stopped run says what
+// follow grouped by reason, the first few of each (all with --verbose), and a line of
+// totals. The error report (stderr) of a stopped run says what
 // failed and where: pass, step or script, statement number and text, the current
 // order, customer or raw material, and that the work done before the error is stored.
 // The JSON report carries the same content for other programs.
@@ -33,6 +34,10 @@ struct RunInfo {
   std::string database;    // for display: the URI with any password masked
   std::string today;       // YYYY-MM-DD
   std::string configFile;  // the configuration file read, "" when none was found
+  std::string version{};     // "quorvane 0.1.0"
+  std::string startedAt{};   // local time, "2025-09-06 02:00:03"
+  double seconds = 0;      // the whole run, start to summary
+  bool listAllFailures = false;  // --verbose: every failed record, not the first few per reason
 };
 
 // Why a run stopped, taken from the error and the run's position when it left, and

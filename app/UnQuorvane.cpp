@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <exception>
-#include <set>
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
@@ -54,6 +53,14 @@ std::string Reason(std::exception_ptr error) {
   }
 }
 
+}  // namespace
+
+// What a pre-pass script counts for in the order pass's progress: a twentieth of the
+// walk over ORDERS, about what each takes.
+std::int64_t PrePassScriptUnits(std::int64_t orders) { return std::max<std::int64_t>(1, orders / 20); }
+
+namespace {
+
 // Measures a pass into its stats, also when an error ends the pass early, so that the
 // summary of a stopped run shows how long the failing pass ran. The stats are looked up
 // by name at the end: the passes may add entries to the report meanwhile, which moves
@@ -75,15 +82,6 @@ class PassTimer {
   std::string pass_;
   std::chrono::steady_clock::time_point start_;
 };
-
-// Customers of PASS listed as failed, each counted once (one customer may have more
-// than one figure that could not be computed: "customer 77 (StockOrders)").
-std::int64_t DistinctFailedRecords(const RunReport& report, const std::string& pass) {
-  std::set<std::string> records;
-  for (const RecordFailure& f : report.Failures())
-    if (f.pass == pass) records.insert(f.record.substr(0, f.record.find(" (")));
-  return static_cast<std::int64_t>(records.size());
-}
 
 }  // namespace
 
@@ -136,6 +134,10 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   QryUpdOpenOrdVrn.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
   QryUpdOpenStock.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
 
+  RuzuConnection.SetStatementListener([this] {
+    progress.StatementDone();
+    env_.view->ShowRun(progress);
+  });
   RuzuConnection.SetCommitListener([this] {
     committed_ = true;
     storedUpTo_ = position_;
@@ -176,6 +178,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   closed_ = false;
   committed_ = false;
   passesAtCommit_.clear();
+  progress.Reset();
 
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
@@ -209,7 +212,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
       CustIntNew();
     }
     env_.report->Pass(kCustomersPass).done =
-        std::max<std::int64_t>(0, CountForStats(TblCustomer) - DistinctFailedRecords(*env_.report, kCustomersPass));
+        std::max<std::int64_t>(0, CountForStats(TblCustomer) - env_.report->FailedRecordCount(kCustomersPass));
   }
   {
     StopIfRequested();
@@ -220,7 +223,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
       RawIntNew();
     }
     env_.report->Pass(kRawPass).done =
-        std::max<std::int64_t>(0, CountForStats(TblRaw) - DistinctFailedRecords(*env_.report, kRawPass));
+        std::max<std::int64_t>(0, CountForStats(TblRaw) - env_.report->FailedRecordCount(kRawPass));
   }
 
   position_ = RunPosition{"", "check values", ""};
@@ -230,6 +233,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
   marker.Completed();
+  progress.Finish();
   ProcessMessages();
   position_ = RunPosition{};
   closed_ = true;
@@ -239,6 +243,9 @@ void TFrmQuorvane::WalkOrders() {
   position_ = RunPosition{kOrdersPass, "", ""};
   env_.view->PassStarted(kOrdersPass);
   PassTimer timer(*env_.report, kOrdersPass);
+  // Each pre-pass script counts as a twentieth of the walk, about what it takes.
+  const std::int64_t orders = TblOrder.RecordCount();
+  progress.BeginPass(0, kOrdersPass, 2 * PrePassScriptUnits(orders) + orders);
 
   RunPrePassScripts();
 
@@ -272,6 +279,7 @@ void TFrmQuorvane::WalkOrders() {
       ++env_.report->Pass(kOrdersPass).skipped;
     }
     TblOrder.Next();
+    progress.Done();
     ProcessMessages();
   }
   position_.record.clear();
@@ -307,6 +315,9 @@ void TFrmQuorvane::ListUncomputedFigures(const db::Query& query) {
   }
 }
 
-void TFrmQuorvane::ProcessMessages() { env_.view->Show(bar.Position(), bar.Max()); }
+void TFrmQuorvane::ProcessMessages() {
+  env_.view->Show(bar.Position(), bar.Max());
+  env_.view->ShowRun(progress);
+}
 
 }  // namespace quorvane

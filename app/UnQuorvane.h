@@ -48,6 +48,9 @@ struct RunPosition {
   std::string record;   // "order 10234", "customer 77", "raw material 7/3/POLY"
 };
 
+// What each pre-pass script counts for in the progress of an order pass over ORDERS.
+std::int64_t PrePassScriptUnits(std::int64_t orders);
+
 class TFrmQuorvane {
  public:
   explicit TFrmQuorvane(RunEnvironment env);
@@ -122,6 +125,9 @@ class TFrmQuorvane {
   db::Query QueryNeedOrder;
 
   ui::ProgressBar bar;
+  // The whole run's progress for the terminal and plain views (the bar above keeps the
+  // window's moves).
+  ui::RunProgress progress;
 
  private:
   // --- order pass (passes/orders) ---------------------------------------------

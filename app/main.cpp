@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/DatabaseSnapshot.h"
+#include "app/LocalTime.h"
 #include "app/PrivateFolder.h"
 #include "app/StopRequest.h"
 #include "app/Summary.h"
@@ -114,6 +117,8 @@ bool WriteReport(const std::string& path, const nlohmann::json& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::time_t startedAt = std::time(nullptr);
+  const auto started = std::chrono::steady_clock::now();
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* early = std::get_if<EarlyExit>(&parsed)) {
     std::cout << early->out;
@@ -187,8 +192,11 @@ int main(int argc, char** argv) {
   }
 
   const db::Date today = options.today ? *options.today : db::Today();
-  const RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
-  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest);
+  RunInfo info{uri->Display(), today.ToIso(), config.file.string()};
+  info.version = VersionText();
+  info.startedAt = LocalTimeText(startedAt);
+  info.listAllFailures = options.verbose;
+  auto view = ui::MakeView(options.ui, isatty(STDERR_FILENO) != 0, &stopRequest, options.bell);
   RunReport report;
 
   RunEnvironment env;
@@ -240,6 +248,7 @@ int main(int argc, char** argv) {
     view->Finish();
   }
 
+  info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << FormatSummary(info, report, stop);
   if (changes && changes->Finished()) std::cout << FormatChangeCounts(changes->Counts(), options.dryRun);
   std::cout.flush();

@@ -85,6 +85,7 @@ RunFigures RunProgram(const std::string& quorvane, const fs::path& database, con
     const std::string db = "sqlite:" + database.string();
     std::vector<std::string> args = {quorvane, "--database", db, "--ui", "none", "--report", report.string()};
     if (!today.empty()) {
+      args.push_back("--today-far");
       args.push_back("--today");
       args.push_back(today);
     }

@@ -47,6 +47,7 @@ struct Connection::Impl {
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
   SqliteChangeRecorder* changes = nullptr;
+  std::function<void()> onStatement;  // after every script statement (progress)
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
@@ -101,7 +102,10 @@ void Connection::Connect() {
         ++impl_->scriptWrites;
         BeginWork();
       },
-      [this] { MaybeCommit(); });
+      [this] {
+        MaybeCommit();
+        if (impl_->onStatement) impl_->onStatement();
+      });
   impl_->engine->SetTryErrorCheck([this] {
     if (impl_->changes) impl_->changes->NoteFailedStatement();
     CheckWorkIntact();
@@ -274,6 +278,8 @@ bool Connection::WorkUndone() const { return impl_->workUndone; }
 void Connection::RecordChanges(SqliteChangeRecorder* recorder) { impl_->changes = recorder; }
 
 void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
+
+void Connection::SetStatementListener(std::function<void()> listener) { impl_->onStatement = std::move(listener); }
 
 bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
 

@@ -86,6 +86,9 @@ class Connection {
   bool WorkUndone() const;
   // Called after every commit of a group: what the run did up to now is stored.
   void SetCommitListener(std::function<void()> listener);
+  // Called after every statement a script runs, so that progress can show that a long
+  // script goes on. It must not touch the database.
+  void SetStatementListener(std::function<void()> listener);
   // True while a grouped transaction is open.
   bool InWork() const;
 

@@ -141,7 +141,7 @@ int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& opt
         printer(stage, done, total);
       });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << fmt::format("created {} with sample data (seed {}), dated around {}: run it with --today {}\n",
+  std::cout << fmt::format("created {} with sample data (seed {}), dated around {}: run it with --today {} --today-far\n",
                            path, options.seed, summary.baseDate.ToIso(), summary.baseDate.ToIso());
   for (const auto& [table, rows] : summary.rows) std::cout << fmt::format("  {:<12} {:>10} rows\n", table, rows);
   if (options.pad)

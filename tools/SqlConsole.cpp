@@ -69,11 +69,13 @@ int RunSqlConsole(const std::string& databasePath, std::istream& script, std::os
     const db::sql::ScriptOutcome outcome = engine.Execute(text);
     if (outcome.lastSelect) PrintTable(*outcome.lastSelect, out);
     else out << outcome.statementsRun << (outcome.statementsRun == 1 ? " statement" : " statements") << " run\n";
-    for (const auto& e : outcome.tryErrors) err << "ignored inside TRY: " << e << "\n";
+    for (const auto& e : outcome.tryErrors) err << "quorvane-db sql: ignored inside TRY: " << e << "\n";
     return 0;
   } catch (const db::DatabaseError& e) {
-    err << "error: " << e.what() << "\n";
-    if (e.StatementNumber() > 0) err << "in statement " << e.StatementNumber() << ": " << e.Statement() << "\n";
+    // Named, so that the message can be told from the shell's and other programs' in a log.
+    err << "quorvane-db sql: error: " << e.what() << "\n";
+    if (e.StatementNumber() > 0)
+      err << "quorvane-db sql: in statement " << e.StatementNumber() << ": " << e.Statement() << "\n";
     return 1;
   }
 }

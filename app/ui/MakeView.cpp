@@ -1,6 +1,8 @@
 #include "app/ui/MakeView.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "app/ui/DisplayProbe.h"
 #include "app/ui/NoneView.h"
@@ -22,7 +24,7 @@ UiMode ChooseView(UiMode mode, bool stderrIsTerminal, bool displayAvailable) {
   return displayAvailable ? UiMode::Window : UiMode::None;
 }
 
-std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopRequest* stop) {
+std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopRequest* stop, bool bell) {
   // Only a mode that may become the window looks for a display.
   const bool mayShowWindow = mode == UiMode::Window || (mode == UiMode::Auto && !stderrIsTerminal);
   const UiMode chosen = ChooseView(mode, stderrIsTerminal, mayShowWindow && DisplayAvailable());
@@ -30,7 +32,12 @@ std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopR
     std::fputs("quorvane: --ui window: no display available; the run shows no progress\n", stderr);
   if (chosen != UiMode::Window) ReleaseDisplayProbe();
   switch (chosen) {
-    case UiMode::Terminal: return std::make_unique<TerminalView>(stderr, true);
+    case UiMode::Terminal: {
+      const char* term = std::getenv("TERM");
+      const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+      const bool colour = std::getenv("NO_COLOR") == nullptr;
+      return std::make_unique<TerminalView>(stderr, colour, TerminalView::Clock{}, bell, dumb);
+    }
     case UiMode::Plain: return std::make_unique<PlainView>(stderr);
     case UiMode::Window: {
       auto view = std::make_unique<WindowView>(stop);

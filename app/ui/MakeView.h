@@ -18,6 +18,10 @@ namespace quorvane::ui {
 UiMode ChooseView(UiMode mode, bool stderrIsTerminal, bool displayAvailable);
 
 // STOP receives the window's request when it is closed during the run (may be null).
-std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopRequest* stop = nullptr);
+// BELL lets the terminal bar ring at the end of the customer pass. The terminal bar
+// has no colour when NO_COLOR is set (to anything) and no control sequences but the
+// carriage return when TERM is "dumb".
+std::unique_ptr<ProgressView> MakeView(UiMode mode, bool stderrIsTerminal, StopRequest* stop = nullptr,
+                                       bool bell = false);
 
 }  // namespace quorvane::ui

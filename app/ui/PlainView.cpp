@@ -2,19 +2,46 @@
 
 #include <string>
 
-namespace quorvane::ui {
+#include <fmt/format.h>
 
-void PlainView::PassStarted(std::string_view pass) {
-  const std::string line = "quorvane: " + std::string(pass) + " pass\n";
+#include "app/LocalTime.h"
+
+namespace quorvane::ui {
+void PlainView::Write(const std::string& text) {
+  const std::string line = LocalTimeText() + " quorvane: " + text + "\n";
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
+}
+
+void PlainView::EndPass() {
+  if (pass_.empty()) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart_).count();
+  if (total_ > 0)
+    Write(fmt::format("{} pass done: {} of {} steps, {:.2f}s", pass_, std::min(done_, total_), total_, seconds));
+  else
+    Write(fmt::format("{} pass done: {:.2f}s", pass_, seconds));
+  pass_.clear();
+}
+
+void PlainView::PassStarted(std::string_view pass) {
+  EndPass();
+  pass_ = pass;
+  done_ = total_ = 0;
+  passStart_ = std::chrono::steady_clock::now();
+  Write(std::string(pass) + " pass");
+}
+
+void PlainView::ShowRun(const RunProgress& progress) {
+  if (progress.Pass() != pass_) return;  // a pass's first statements, before it counts its work
+  done_ = progress.UnitsDone();
+  total_ = progress.UnitsTotal();
 }
 
 void PlainView::Finish() {
   if (finished_) return;
   finished_ = true;
-  std::fputs("quorvane: run over\n", out_);
-  std::fflush(out_);
+  EndPass();
+  Write("run over");
 }
 
 }  // namespace quorvane::ui

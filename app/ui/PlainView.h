@@ -1,11 +1,15 @@
 // PlainView: progress as plain lines, for logs and pipes.
 //
-// One line when each pass begins and one when the run is over; no bar, no control
+// Timestamped lines fit for a log: one when each pass begins, one when it ends with its
+// steps done of total and its seconds, and one when the run is over; no bar, no control
 // characters, no bell. Writes to the stream it is given (stderr), so that stdout
 // carries only the summary.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/ui/ProgressView.h"
@@ -18,13 +22,21 @@ class PlainView final : public ProgressView {
 
   void PassStarted(std::string_view pass) override;
   void Show(int, int) override {}
+  void ShowRun(const RunProgress& progress) override;
   void SetBusy(bool) override {}
   void Beep() override {}
   void Finish() override;
 
  private:
+  void Write(const std::string& text);
+  void EndPass();
+
   std::FILE* out_;
   bool finished_ = false;
+  std::string pass_;
+  std::int64_t done_ = 0;
+  std::int64_t total_ = 0;
+  std::chrono::steady_clock::time_point passStart_{};
 };
 
 }  // namespace quorvane::ui

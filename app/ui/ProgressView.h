@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/RunProgress.h"
+
 namespace quorvane::ui {
 
 class ProgressView {
@@ -21,6 +23,9 @@ class ProgressView {
   virtual void PassStarted(std::string_view pass) = 0;
   // Processing pending messages: show POSITION of MAX (the view may skip redraws).
   virtual void Show(int position, int max) = 0;
+  // The whole run's progress, at the same points as Show and after every statement of
+  // a script; the terminal and plain views draw from it (the window keeps the bar).
+  virtual void ShowRun(const RunProgress& /*progress*/) {}
   // The wait cursor: busy on while the customer pass's statements run.
   virtual void SetBusy(bool busy) = 0;
   // The system message beep at the end of the customer pass.

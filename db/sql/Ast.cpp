@@ -26,6 +26,7 @@ std::string Tables(const std::vector<TableRef>& from) {
 std::string Core(const SelectCore& c) {
   std::string out = "SELECT ";
   if (c.distinct) out += "DISTINCT ";
+  if (c.top >= 0) out += "TOP " + std::to_string(c.top) + " ";
   for (std::size_t i = 0; i < c.items.size(); ++i) {
     if (i) out += ", ";
     const SelectItem& it = c.items[i];

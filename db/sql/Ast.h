@@ -93,6 +93,7 @@ struct OrderItem {
 
 struct SelectCore {
   bool distinct = false;
+  std::int64_t top = -1;  // SELECT TOP n: at most n rows of the whole query (first core only); -1 none
   std::vector<SelectItem> items;
   std::string into;  // SELECT ... INTO name
   std::vector<TableRef> from;

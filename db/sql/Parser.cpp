@@ -314,6 +314,11 @@ class Parser {
     ExpectWord("SELECT");
     if (AcceptWord("DISTINCT")) c.distinct = true;
     else AcceptWord("ALL");
+    // TOP n limits the rows; a column named Top is still a column ("SELECT Top FROM ...").
+    if (Peek().IsWord("TOP") && Peek(1).kind == TokenKind::Integer) {
+      Next();
+      c.top = std::stoll(Next().text);
+    }
     do {
       SelectItem item;
       if (AcceptOp("*")) {

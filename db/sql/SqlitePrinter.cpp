@@ -395,6 +395,9 @@ class SqlitePrinter final : public BackendPrinter {
         if (sel.orderBy[i].desc) sql += " DESC";
       }
     }
+    // TOP n: the limit goes inside a query of its own, so that whatever the caller
+    // adds after this text (an order for stored rows, say) still applies to the rows.
+    if (sel.cores[0].top >= 0) sql = fmt::format("SELECT * FROM ({} LIMIT {})", sql, sel.cores[0].top);
     return sql;
   }
 

@@ -32,6 +32,7 @@ void TFrmQuorvane::RunCustomerStatement(const char* step, const std::string& tex
   ListUncomputedFigures(QueryDB);
   QueryDB.Close();
   bar.StepBy();
+  progress.Done();
   ProcessMessages();
 }
 
@@ -40,10 +41,13 @@ void TFrmQuorvane::CustIntNew() {
   env_.view->SetBusy(true);
   bar.SetMax(kCustomerPassBarMax);
   bar.SetPosition(0);
+  // The statements, then one unit per customer of the loop.
+  progress.BeginPass(1, "customers", kCustomerPassBarMax + TblCustomer.RecordCount());
 
   const CustomerDateTexts dates = MakeCustomerDateTexts(env_.today);
   const std::string id = InstallationId();
   bar.StepBy();
+  progress.Done();
   ProcessMessages();
 
   RunCustomerStatement("reset statement", ResetStatement(), true);

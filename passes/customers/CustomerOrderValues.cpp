@@ -8,6 +8,7 @@
 #include "app/UnQuorvane.h"
 
 #include "db/DatabaseError.h"
+#include "passes/customers/FigureDiagnosis.h"
 #include "passes/customers/OpenOrderScripts.h"
 
 namespace quorvane {
@@ -36,8 +37,15 @@ bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code
     // Only a failure of this customer's figure is kept to this customer.
     if (e.Fatal()) throw;
     RuzuConnection.CheckWorkIntact();
-    env_.report->Fail("customers", "customer " + std::to_string(code) + " (" + column + ")",
-                      e.what());
+    // The engine's message names a script; the operator needs the order to fix.
+    const auto diagnosis = DiagnoseCustomerFigure(
+        RuzuConnection, code,
+        std::string_view(column) == kStockOrders ? CustomerFigure::StockOrders : CustomerFigure::OpenOrders);
+    const std::string record = "customer " + std::to_string(code) + " (" + column + ")";
+    if (diagnosis)
+      env_.report->Fail("customers", record, diagnosis->reason, diagnosis->group);
+    else
+      env_.report->Fail("customers", record, e.what());
     return false;
   }
 }
@@ -77,6 +85,9 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
     LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
     if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
       PostCustomerFigure(QryUpdOpenStock, kStockOrders);
+    // The run's own bar does not move here; the views of the whole run do.
+    progress.Done();
+    env_.view->ShowRun(progress);
   }
   position_.record.clear();
 }

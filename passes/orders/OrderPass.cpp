@@ -21,14 +21,19 @@
 namespace quorvane {
 
 void TFrmQuorvane::RunPrePassScripts() {
+  const std::int64_t units = PrePassScriptUnits(TblOrder.RecordCount());
   position_.step = "QryUpdateStock2";
+  progress.BeginStep(units);
   QryUpdateStock2.Close();
   QryUpdateStock2.ExecSQL();
   ListUncomputedFigures(QryUpdateStock2);
+  progress.Done();
   position_.step = "QryUpdateSched";
+  progress.BeginStep(units);
   QryUpdateSched.Close();
   QryUpdateSched.ExecSQL();
   ListUncomputedFigures(QryUpdateSched);
+  progress.Done();
 }
 
 bool TFrmQuorvane::OrderSelected() {
@@ -52,9 +57,12 @@ void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
                          DbQuery.FieldByName("RImp").AsInteger()};
   DbQuery.Close();
   if (onlyWithImpressions && rolls.imp == 0) return;
-  TblOrder.FieldByName("Totproduct")
-      .SetAsFloat(ProducedByUnit(TblOrder.FieldByName("Unit").AsString(), rolls,
-                                 TblOrder.FieldByName("Across").AsInteger()));
+  const std::string unit = TblOrder.FieldByName("Unit").AsString();
+  const db::Field& across = TblOrder.FieldByName("Across");
+  // An empty Across reads as 0 like any null number; the operator fixes it differently
+  // from a 0 typed in, so the reason tells the two apart.
+  if (unit == "Feet" && across.IsNull()) throw std::domain_error("Feet order with Across empty");
+  TblOrder.FieldByName("Totproduct").SetAsFloat(ProducedByUnit(unit, rolls, across.AsInteger()));
 }
 
 void TFrmQuorvane::ProcessCurrentOrder() {

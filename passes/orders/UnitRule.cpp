@@ -6,7 +6,7 @@ namespace quorvane {
 
 double ProducedByUnit(std::string_view unit, const RollTotals& rolls, std::int32_t across) {
   if (unit == "Feet") {
-    if (across == 0) throw std::domain_error("division by zero: a \"Feet\" order with Across 0");
+    if (across == 0) throw std::domain_error("Feet order with Across 0");
     return static_cast<double>(rolls.feet) / static_cast<double>(across);
   }
   // A pounds order whose rolls carry no pounds falls back on the impressions.

@@ -21,6 +21,8 @@ void TFrmQuorvane::RunRawScript(db::Query& query) {
   query.ExecSQL();
   ListUncomputedFigures(query);
   query.Close();
+  progress.Done();
+  env_.view->ShowRun(progress);
 }
 
 std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
@@ -60,20 +62,30 @@ void TFrmQuorvane::RawIntNew() {
 
   position_.step = "TblRaw";
   TblRaw.Open();
+  // The scripts (the one above counted done), the need script's runs once known, and
+  // the walk over the raw materials as one step, which moves per raw material.
+  progress.BeginPass(2, kRawPass, 3);
+  progress.Done();
 
   RunRawScript(QryGetValue);
 
   position_.step = "TblSysOptions";
   TblSysOptions.Open();
   TblSysOptions.First();
-  if (TblSysOptions.FieldByName("Plant").AsBoolean()) RunRawScript(QryGetValuePlant);
+  if (TblSysOptions.FieldByName("Plant").AsBoolean()) {
+    progress.AddToTotal(1);
+    RunRawScript(QryGetValuePlant);
+  }
 
   // The need figures of every active raw material, each computed by its own run of
   // the need script; SetTemp keeps the rows of the last one.
-  for (const std::string& description : ActiveRawDescriptions()) RunNeedScript(description);
+  const std::vector<std::string> descriptions = ActiveRawDescriptions();
+  progress.AddToTotal(static_cast<std::int64_t>(descriptions.size()));
+  for (const std::string& description : descriptions) RunNeedScript(description);
   position_.record.clear();
 
   position_.step = "purchase quantities";
+  progress.BeginStep(1);
   db::Field& desc = TblRaw.FieldByName("Desc");
   db::Field& lbs = TblRaw.FieldByName("Lbs");
   db::Field& lbsOrders = TblRaw.FieldByName("LbsOrders");
@@ -86,6 +98,7 @@ void TFrmQuorvane::RawIntNew() {
     position_.record = "raw material " + desc.AsString();
     StopIfRequested();
     bar.StepBy(1);
+    progress.StatementDone();
     ProcessMessages();
     TblRaw.Edit();
     lbsAvailable.SetAsFloat(lbs.AsFloat() - lbsOrders.AsFloat());
@@ -97,6 +110,7 @@ void TFrmQuorvane::RawIntNew() {
 
   // QueryDB still holds the customer pass's last statement; it is closed, not run
   // again (running it again would subtract the open credits a second time).
+  progress.Done();
   position_.step = "";
   QueryDB.Close();
   bar.SetPosition(0);

@@ -39,7 +39,7 @@ TEST(CommandLine, TodayTakesOnlyValidIsoDates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto r = Parse({"--today", c.text});
+    const auto r = Parse({"--today-far", "--today", c.text});
     if (c.iso) {
       ASSERT_TRUE(std::holds_alternative<Options>(r));
       EXPECT_EQ(std::get<Options>(r).today->ToIso(), c.iso);
@@ -51,14 +51,55 @@ TEST(CommandLine, TodayTakesOnlyValidIsoDates) {
   }
 }
 
+// A date far from the system date is taken only with --today-far; a day that does not
+// exist says so.
+TEST(CommandLine, TodayFarFromTheSystemDateNeedsConfirmation) {
+  const db::Date system = db::Date::FromYmd(2025, 3, 10);
+  struct Case {
+    std::vector<const char*> args;
+    bool accepted;
+    const char* message;  // expected in stderr when refused
+  };
+  const Case cases[] = {
+      {{"--today", "2025-03-10"}, true, ""},
+      {{"--today", "2025-02-07"}, true, ""},   // 31 days before
+      {{"--today", "2025-04-10"}, true, ""},   // 31 days after
+      {{"--today", "2025-02-06"}, false, "32 days from the system date 2025-03-10"},
+      {{"--today", "2025-04-11"}, false, "--today-far"},
+      {{"--today", "2052-03-10"}, false, "--today-far"},  // a mistyped year
+      {{"--today", "2052-03-10", "--today-far"}, true, ""},
+      {{"--today", "2025-02-30"}, false, "the day does not exist (2025-02 has 28 days)"},
+      {{"--today", "2024-02-30", "--today-far"}, false, "the day does not exist (2024-02 has 29 days)"},
+      {{"--today", "2025-04-31"}, false, "the day does not exist"},
+      {{"--today", "2025-13-01"}, false, "there is no month 13"},
+      {{"--today", "2025-00-10"}, false, "there is no month 00"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "quorvane");
+    SCOPED_TRACE(std::string(c.args[1]) + (c.args.size() > 2 ? " --today-far" : ""));
+    const auto r = ParseCommandLine(static_cast<int>(args.size()), args.data(), system);
+    if (c.accepted) {
+      EXPECT_TRUE(std::holds_alternative<Options>(r));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<EarlyExit>(r));
+      EXPECT_EQ(std::get<EarlyExit>(r).code, kExitUsage);
+      EXPECT_NE(std::get<EarlyExit>(r).err.find(c.message), std::string::npos) << std::get<EarlyExit>(r).err;
+    }
+  }
+}
+
 TEST(CommandLine, OptionsAreKept) {
-  const auto r = Parse({"--config", "c.toml", "--database", "sqlite:x.db", "--ui", "plain", "--report", "r.json"});
+  const auto r = Parse({"--config", "c.toml", "--database", "sqlite:x.db", "--ui", "plain", "--report", "r.json",
+                        "--verbose", "--bell"});
   ASSERT_TRUE(std::holds_alternative<Options>(r));
   const Options& o = std::get<Options>(r);
   EXPECT_EQ(o.configPath, "c.toml");
   EXPECT_EQ(o.databaseUri, "sqlite:x.db");
   EXPECT_EQ(o.ui, UiMode::Plain);
   EXPECT_EQ(o.reportPath, "r.json");
+  EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.bell);
 }
 
 TEST(CommandLine, EveryProgressDisplay) {

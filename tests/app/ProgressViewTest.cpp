@@ -2,6 +2,10 @@
 // drawing and redraw limit.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <utility>
+#include <vector>
+
 #include <cstdio>
 #include <string>
 
@@ -13,6 +17,15 @@
 
 namespace quorvane::ui {
 namespace {
+
+// What a view wrote to SINK, a temporary file, which is closed.
+std::string ReadAndClose(std::FILE* sink) {
+  std::rewind(sink);
+  std::string written;
+  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
+  std::fclose(sink);
+  return written;
+}
 
 TEST(ProgressBar, PercentCaptionAndBand) {
   struct Case {
@@ -65,7 +78,7 @@ TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
   std::FILE* sink = std::tmpfile();
   ASSERT_NE(sink, nullptr);
   auto now = std::chrono::steady_clock::time_point{};
-  TerminalView view(sink, false, [&] { return now; });
+  TerminalView view(sink, false, [&] { return now; }, /*bell=*/true);
   view.PassStarted("orders");
   EXPECT_EQ(view.Draws(), 1);
   for (int i = 0; i < 1000; ++i) view.Show(i, 1000);  // no time passes: no redraw
@@ -82,30 +95,72 @@ TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
   view.Beep();
   view.Finish();
 
-  std::rewind(sink);
-  std::string written;
-  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
-  std::fclose(sink);
+  const std::string written = ReadAndClose(sink);
   EXPECT_NE(written.find('\a'), std::string::npos);
   EXPECT_NE(written.find("100%  customers"), std::string::npos);
   EXPECT_TRUE(written.ends_with("\r\x1b[K")) << "the line is cleared at the end";
 }
 
-TEST(PlainView, OneLinePerPassAndAFinalLine) {
+TEST(PlainView, TimestampedLinesPerPassWithCountsAndSeconds) {
   std::FILE* sink = std::tmpfile();
   ASSERT_NE(sink, nullptr);
   PlainView view(sink);
+  RunProgress progress;
   view.PassStarted("orders");
+  progress.BeginPass(0, "orders", 2);
+  view.ShowRun(progress);
+  progress.Done();
   view.Show(1, 2);
+  view.ShowRun(progress);
   view.Beep();
   view.PassStarted("customers");
   view.Finish();
   view.Finish();
   std::rewind(sink);
-  std::string written;
-  for (int ch; (ch = std::fgetc(sink)) != EOF;) written += static_cast<char>(ch);
+  std::vector<std::string> lines;
+  std::string line;
+  for (int ch; (ch = std::fgetc(sink)) != EOF;) {
+    if (ch == '\n') lines.push_back(std::exchange(line, {}));
+    else line += static_cast<char>(ch);
+  }
   std::fclose(sink);
-  EXPECT_EQ(written, "quorvane: orders pass\nquorvane: customers pass\nquorvane: run over\n");
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d quorvane: (.*))");
+  const std::vector<std::string> expected = {"orders pass", "orders pass done: 1 of 2 steps, [0-9.]+s", "customers pass",
+                                             "customers pass done: [0-9.]+s", "run over"};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, stamped)) << lines[i];
+    EXPECT_TRUE(std::regex_match(m[1].str(), std::regex(expected[i]))) << lines[i];
+  }
+}
+
+// The whole run's line fits the terminal it is drawn on, whatever its width, and the
+// bell rings only when asked for.
+TEST(TerminalView, RunLineFitsTheWidthAndRingsOnlyWhenAsked) {
+  for (int columns : {20, 40, 60, 80, 200}) {
+    SCOPED_TRACE(columns);
+    const std::string line = RenderRunLine(0.425, "raw materials", 120, 300, 75, false, columns, false);
+    size_t cells = 0;
+    for (unsigned char ch : line) cells += (ch & 0xC0) != 0x80;
+    EXPECT_LT(cells, static_cast<size_t>(columns)) << line;
+    if (columns >= 60) {
+      EXPECT_NE(line.find(" 42%  raw materials 120/300  1m15s left"), std::string::npos) << line;
+    }
+  }
+  for (bool bell : {false, true}) {
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    TerminalView view(sink, false, {}, bell, /*dumb=*/true, 80);
+    RunProgress progress;
+    progress.BeginPass(0, "orders", 4);
+    view.ShowRun(progress);
+    view.Beep();
+    view.Finish();
+    const std::string written = ReadAndClose(sink);
+    EXPECT_EQ(written.find('\a') != std::string::npos, bell);
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << "a dumb terminal gets no control sequences";
+  }
 }
 
 // Auto without a terminal depends on the display, which the test does not control:

@@ -2,6 +2,8 @@
 // guard, skipped orders and the bar, an error outside the guard, and one run at a time.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,11 +26,17 @@ class RecordingView final : public ui::ProgressView {
     if (passes.size() == 1) lastOrderShow = {position, max};
     if (onShow) onShow();
   }
+  void ShowRun(const ui::RunProgress& progress) override {
+    fractions.push_back(progress.Fraction());
+    runPasses.push_back(progress.Pass());
+  }
   void SetBusy(bool) override {}
   void Beep() override {}
   void Finish() override {}
 
   std::vector<std::string> passes;
+  std::vector<double> fractions;   // every ShowRun, in order
+  std::vector<std::string> runPasses;
   std::pair<int, int> lastOrderShow{-1, -1};
   std::function<void()> onShow;
 };
@@ -112,6 +120,46 @@ TEST(RunSequence, TheGuardListsAFailedOrderAndTheWalkGoesOn) {
   EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 1").Number(), 0.0);
   EXPECT_EQ(db.Scalar("SELECT \"Totproduct\" FROM \"Order\" WHERE \"Order\" = 2").Number(), 25.0);
   EXPECT_EQ(run.view.lastOrderShow, std::make_pair(2, 2));
+}
+
+// The whole run's progress, as the terminal and plain views receive it: from near 0 to
+// exactly 1, never back, moving within each pass (also through the customer loop and
+// the raw materials, where the run's own bar does not move), and no pass's share
+// reached before that pass.
+TEST(RunSequence, TheWholeRunsProgressNeverGoesBack) {
+  Fixture db;
+  db.Insert("System", {{"Serial", "ORDINARY-SITE"}});
+  db.Insert("SysOptions", {{"Plant", false}});
+  for (int code = 1; code <= 4; ++code) db.Insert("Customer", {{"Code", code}});
+  for (int order = 1; order <= 30; ++order)
+    db.Insert("Order", {{"Order", order}, {"Code", 1 + order % 4}, {"Unit", "Imp"}, {"Quantity", 10.0}});
+  for (const char* desc : {"FILM", "INK", "PAPER"}) db.Insert("Raw", {{"Desc", desc}, {"Lbs", 5.0}});
+  RunSetup run(db);
+  TFrmQuorvane frm(run.env);
+  frm.FormActivate();
+  ASSERT_TRUE(frm.Closed());
+
+  const auto& f = run.view.fractions;
+  ASSERT_GT(f.size(), 40u);
+  EXPECT_LT(f.front(), 0.05);
+  EXPECT_EQ(f.back(), 1.0);
+  for (size_t i = 1; i < f.size(); ++i) ASSERT_GE(f[i], f[i - 1]) << "at show " << i;
+  const auto shares = ui::RunProgress::kMeasuredShares;
+  // Per pass: it moved, and it stayed within its share of the bar.
+  const std::pair<const char*, std::pair<double, double>> passes[] = {
+      {"orders", {0, shares[0]}},
+      {"customers", {shares[0], shares[0] + shares[1]}},
+      {"raw materials", {shares[0] + shares[1], 1.0}}};
+  for (const auto& [pass, range] : passes) {
+    SCOPED_TRACE(pass);
+    std::vector<double> in;
+    for (size_t i = 0; i < f.size(); ++i)
+      if (run.view.runPasses[i] == pass) in.push_back(f[i]);
+    ASSERT_GT(in.size(), 3u);
+    EXPECT_GT(std::set<double>(in.begin(), in.end()).size(), 3u) << "the bar stood still";
+    EXPECT_GE(in.front(), range.first - 1e-9);
+    EXPECT_LE(in.back(), range.second + 1e-9);
+  }
 }
 
 // The database undoes the group when order 3 is saved (a trigger of another program

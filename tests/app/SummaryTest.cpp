@@ -24,7 +24,8 @@ TEST(Summary, ListsPassesAndFailedRecordsAndTheExitCodeFollows) {
   const RunInfo info{"sqlite:/srv/ruzu.db", "2024-03-14", ""};
   const std::string text = FormatSummary(info, report, std::nullopt);
   for (const char* expected : {"Database: sqlite:/srv/ruzu.db\n", "Today:    2024-03-14\n", "orders ", "customers ",
-                               "Failed records (1):\n", "  orders: order 17: division by zero\n",
+                               "Failed records by reason", "  1 order: division by zero\n      order 17: division by zero\n",
+                               "1 record failed: 1 order\n",
                                "Result: completed; some records could not be processed\n"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(CompletedExitCode(report), kExitSomeFailed);

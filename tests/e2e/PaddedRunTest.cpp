@@ -173,7 +173,7 @@ void PaddedRun::RunBoth(const Site& site) {
   Exec(padded, std::string("UPDATE \"System\" SET \"Serial\" = printf('%-25s', '") + site.serial + "')");
 
   for (const fs::path& db : {plain, padded}) {
-    const ProcessResult run = RunProgram({kQuorvane, "--database", db.string(), "--today", kToday, "--ui", "none"},
+    const ProcessResult run = RunProgram({kQuorvane, "--database", db.string(), "--today-far", "--today", kToday, "--ui", "none"},
                                          dir.Path());
     ASSERT_TRUE(run.code == 0 || run.code == 3) << run.code << "\n" << run.out << run.err;
   }

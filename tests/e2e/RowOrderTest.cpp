@@ -76,7 +76,7 @@ class RowOrder : public ::testing::Test {
     ShuffleRows(shuffled);
     for (const std::string& db : {as, shuffled}) {
       const ProcessResult run =
-          RunProgram({kQuorvane, "--database", db, "--today", "2025-09-06", "--ui", "none"}, dir_->Path());
+          RunProgram({kQuorvane, "--database", db, "--today-far", "--today", "2025-09-06", "--ui", "none"}, dir_->Path());
       ASSERT_TRUE(run.code == 0 || run.code == 3) << run.code << "\n" << run.out << run.err;
     }
   }

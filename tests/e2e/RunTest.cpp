@@ -65,7 +65,7 @@ class RunOnSample : public ::testing::Test {
       db::SqliteDatabase db(database_, db::SqliteDatabase::Mode::ReadOnly);
       for (const char* sql : kUntouched) before_.push_back(Dump(db, sql));
     }
-    run_ = RunProgram({kQuorvane, "--database", database_, "--today", "2024-03-14", "--ui", "plain", "--report",
+    run_ = RunProgram({kQuorvane, "--database", database_, "--today-far", "--today", "2024-03-14", "--ui", "plain", "--verbose", "--report",
                 (dir_->Path() / "report.json").string()},
                dir_->Path());
   }
@@ -103,7 +103,7 @@ TEST_F(RunOnSample, CompletesAndReportsEveryPass) {
   EXPECT_EQ(orders["name"], "orders");
   // Every order is either worked, skipped or listed as failed.
   EXPECT_EQ(orders["done"].get<int>() + orders["skipped"].get<int>() + orders["failed"].get<int>(), kSampleOrders);
-  // Exit code 3 exactly when records failed, and each failure is in the summary.
+  // Exit code 3 exactly when records failed, and each failure is in the summary (with --verbose).
   EXPECT_EQ(run_.code == 3, !report["failures"].empty());
   for (const auto& f : report["failures"])
     EXPECT_NE(run_.out.find(f["record"].get<std::string>() + ": "), std::string::npos) << f.dump();
@@ -172,7 +172,7 @@ TEST(StoppedRun, AnIncompleteDatabaseIsRefusedAndLeftAsItWas) {
   for (const Case& c : {Case{incomplete, "missing table RawPlant"}, Case{empty, "missing table Order"}}) {
     SCOPED_TRACE(c.database);
     const std::string before = ReadFile(c.database);
-    const ProcessResult r = RunProgram({kQuorvane, "--database", c.database, "--today", "2024-03-14", "--report",
+    const ProcessResult r = RunProgram({kQuorvane, "--database", c.database, "--today-far", "--today", "2024-03-14", "--report",
                                         (dir.Path() / "r.json").string()}, dir.Path());
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
@@ -204,7 +204,7 @@ TEST(StoppedRun, AFullDiskUndoesTheGroupAndTheReportSaysSo) {
   }
   // Writes past 256 KiB of any file fail with EFBIG instead of killing the process.
   const ProcessResult r = RunProgram({"sh", "-c", "trap '' XFSZ; ulimit -f 256; exec \"$0\" \"$@\"", kQuorvane,
-                                      "--database", database, "--today", "2024-03-14", "--report",
+                                      "--database", database, "--today-far", "--today", "2024-03-14", "--report",
                                       (dir.Path() / "r.json").string()},
                                      dir.Path());
   EXPECT_EQ(r.code, 1) << r.out << r.err;
@@ -231,7 +231,7 @@ TEST(StoppedRun, ASignalEndsTheRunAtTheNextRecordWithItsSummary) {
   ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + database, "--orders", "1500", "--seed", "3"}, dir.Path()).code,
             0);
   const std::string reportPath = (dir.Path() / "r.json").string();
-  const SignalledResult r = RunAndSignal({kQuorvane, "--database", database, "--today", "2025-09-06", "--ui", "plain",
+  const SignalledResult r = RunAndSignal({kQuorvane, "--database", database, "--today-far", "--today", "2025-09-06", "--ui", "plain",
                                           "--report", reportPath},
                                          dir.Path(), "quorvane: orders pass", SIGTERM);
   ASSERT_TRUE(r.signalled) << r.result.err;
@@ -254,7 +254,7 @@ TEST(StoppedRun, ACutRunThenTwoRunsGiveWhatTwoWholeRunsGive) {
   const std::string cut = (dir.Path() / "cut.db").string();
   ASSERT_EQ(RunProgram({kQuorvaneDb, "sample", "sqlite:" + whole, "--orders", "1500", "--seed", "4"}, dir.Path()).code, 0);
   fs::copy_file(whole, cut);
-  const std::vector<std::string> run = {kQuorvane, "--today", "2025-09-06", "--ui", "plain", "--database"};
+  const std::vector<std::string> run = {kQuorvane, "--today-far", "--today", "2025-09-06", "--ui", "plain", "--database"};
   auto with = [&](const std::string& database) {
     std::vector<std::string> args = run;
     args.push_back(database);

@@ -32,7 +32,7 @@ class WindowRun : public ::testing::Test {
   }
 
   std::vector<std::string> RunInWindow(const std::string& database) {
-    return {kQuorvane, "--ui", "window", "--database", database, "--today", "2024-03-14"};
+    return {kQuorvane, "--ui", "window", "--database", database, "--today-far", "--today", "2024-03-14"};
   }
 
   PrivateXServer server_;

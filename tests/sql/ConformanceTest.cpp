@@ -27,6 +27,17 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // TOP n limits the rows of the whole query, after its order; a column may still be
+    // called Top.
+    {"top n after the order", "INSERT INTO T (Id) VALUES (1),(2),(3),(4)",
+     "SELECT TOP 2 Id FROM T ORDER BY Id DESC", "", "4;3"},
+    {"top 0", "INSERT INTO T (Id) VALUES (1)", "SELECT TOP 0 Id FROM T", "", ""},
+    {"top into a temporary table keeps n rows", "INSERT INTO T (Id) VALUES (5),(6),(7)",
+     "SELECT TOP 2 Id INTO #t FROM T ORDER BY Id; SELECT Id FROM #t ORDER BY Id", "", "5;6"},
+    {"top in a subquery", "INSERT INTO T (Id) VALUES (1),(2),(3)",
+     "SELECT Id FROM T WHERE Id IN (SELECT TOP 1 Id FROM T ORDER BY Id DESC)", "", "3"},
+    {"a column named top", "CREATE TABLE \"V\" (\"Top\" INTEGER); INSERT INTO V VALUES (8)",
+     "SELECT Top FROM V", "", "8"},
     // Dates: literals in any accepted form compared with a date are that date.
     {"us date literal", "INSERT INTO T (Id, D) VALUES (1,'2024-03-14'),(2,'2024-03-15')",
      "SELECT Id FROM T WHERE D <= '03/14/2024'", "", "1"},

@@ -366,6 +366,32 @@ TEST_F(CustomerPassTest, FailedStockValueKeepsTheFigureAndIsReported) {
   ASSERT_EQ(report.Failures().size(), 1u);
   EXPECT_EQ(report.Failures()[0].pass, "customers");
   EXPECT_EQ(report.Failures()[0].record, "customer 5 (StockOrders)");
+  // The reason names the order to fix and its fields, not the script.
+  EXPECT_EQ(report.Failures()[0].reason, "order 1: Rolls order with BagRoll 0 and AmtPerCart 0");
+}
+
+// The diagnosis names every order of the customer that the script divides by zero, tells
+// an empty BagRoll from a 0, and leaves out orders the script does not read.
+TEST_F(CustomerPassTest, FailedStockValueNamesTheOrdersBehindIt) {
+  db.Insert("Customer", {{"Code", 5}, {"StockOrders", 12.5}});
+  const auto zeroUnits = [](int order, db::Value bagRoll, const testing::Row& more) {
+    return OrderRow(order, 5, With({{"Unit", "Cases"}, {"BagRoll", bagRoll}, {"AmtPerCart", 0.0}, {"Quantity", 10.0},
+                                    {"TotalPrice", 100.0}, {"Instock", 5.0}},
+                                   more));
+  };
+  db.Insert("Order", zeroUnits(11, db::Value(), {}));
+  db.Insert("Order", zeroUnits(12, db::Value(), {}));
+  db.Insert("Order", zeroUnits(13, 0.0, {}));
+  db.Insert("Order", zeroUnits(14, db::Value(), {{"Instock", 0.0}}));           // not in stock: not read
+  db.Insert("Order", zeroUnits(15, db::Value(), {{"TypeofOrder", "CANCELED"}}));  // not read
+  RunCustomerPass();
+  ASSERT_EQ(report.Failures().size(), 1u);
+  EXPECT_EQ(report.Failures()[0].reason,
+            "orders 11, 12: Cases order with BagRoll empty and AmtPerCart 0; order 13: Cases order with BagRoll 0 "
+            "and AmtPerCart 0");
+  EXPECT_EQ(report.Failures()[0].group,
+            "value of stock orders not computed: Cases order with BagRoll empty and AmtPerCart 0; Cases order with "
+            "BagRoll 0 and AmtPerCart 0 (its unit count is 0)");
 }
 
 TEST_F(CustomerPassTest, SiteA1RepairsOrdersAndValuesWhatIsLeftToShip) {

@@ -103,7 +103,7 @@ TEST(OrderPassEndToEnd, InstockFollowsProductionAndOtherColumnsStay) {
   }
 
   const int exitCode = Shell(dir + "/app/quorvane --database sqlite:" + path +
-                             " --ui none --today 2025-06-30 --report " + reportPath + " > /dev/null 2>&1");
+                             " --ui none --today-far --today 2025-06-30 --report " + reportPath + " > /dev/null 2>&1");
   ASSERT_TRUE(exitCode == 0 || exitCode == 3) << "exit code " << exitCode;
 
   std::set<std::int64_t> failed;

@@ -483,6 +483,19 @@ TEST(OrderPass, FeetOrderWithoutAcrossFailsAloneAndKeepsTotproductZero) {
   EXPECT_EQ(d.FailedRecords(), std::vector<std::string>{"order 1"});
 }
 
+// The reason tells an empty Across from a 0, since the operator fixes them differently.
+TEST(OrderPass, FeetOrderReasonTellsEmptyAcrossFromZero) {
+  OrderDb d;
+  d.Order({{"Order", 1}, {"Unit", "Feet"}, {"Across", 0}, {"Slitting", 1}});
+  d.Order({{"Order", 2}, {"Unit", "Feet"}, {"Slitting", 1}});
+  d.Roll(1, "S", {{"Roll", 1}, {"Feet", 100}});
+  d.Roll(2, "S", {{"Roll", 1}, {"Feet", 100}});
+  d.Run();
+  ASSERT_EQ(d.report.Failures().size(), 2u);
+  EXPECT_EQ(d.report.Failures()[0].reason, "Feet order with Across 0");
+  EXPECT_EQ(d.report.Failures()[1].reason, "Feet order with Across empty");
+}
+
 TEST(OrderPass, OrderWithoutNumberDoesNotTakeOrderZerosRolls) {
   OrderDb d;
   d.Order({{"Slitting", 1}, {"Totproduct", 55}});

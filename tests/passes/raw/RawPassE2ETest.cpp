@@ -46,7 +46,7 @@ TEST(RawPassEndToEnd, EveryActiveRawMaterialGetsItsFigures) {
                   std::to_string(kSampleOrders) + " > /dev/null"),
             0);
   const int exitCode = Shell(dir + "/app/quorvane --database sqlite:" + path +
-                             " --ui none --today 2025-06-30 > /dev/null");
+                             " --ui none --today-far --today 2025-06-30 > /dev/null");
   ASSERT_TRUE(exitCode == 0 || exitCode == 3) << "exit code " << exitCode;
 
   SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
