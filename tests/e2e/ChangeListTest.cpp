@@ -136,7 +136,7 @@ class ChangeList : public ::testing::Test {
   }
 
   ProcessResult Run(std::vector<std::string> extra) {
-    std::vector<std::string> args = {kQuorvane, "--database", database_, "--today", "2024-03-14", "--ui", "none"};
+    std::vector<std::string> args = {kQuorvane, "--database", database_, "--today", "2024-03-14", "--today-far", "--ui", "none"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(args, dir_.Path());
   }
