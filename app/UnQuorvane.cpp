@@ -249,7 +249,7 @@ void TFrmQuorvane::WalkOrders() {
 
   RunPrePassScripts();
 
-  position_.step = "order walk";
+  EnterStep("order walk");
   bar.SetMax(TblOrder.RecordCount());
   bltran.SetFilter(kShipmentLineFilter);
   bltran.SetFiltered(true);
@@ -306,6 +306,11 @@ bool TFrmQuorvane::IsSite(SiteProfile p) { return env_.sites.Is(p, InstallationI
 bool TFrmQuorvane::IsFamilyA() { return env_.sites.IsFamilyA(InstallationId()); }
 
 bool TFrmQuorvane::BeginsWithSiteA1() { return env_.sites.BeginsWithSiteA1(InstallationId()); }
+
+void TFrmQuorvane::EnterStep(std::string step) {
+  position_.step = std::move(step);
+  env_.view->StepStarted(position_.step);
+}
 
 void TFrmQuorvane::ListUncomputedFigures(const db::Query& query) {
   for (const std::string& message : query.TryErrors()) {

@@ -75,6 +75,11 @@ class TFrmQuorvane {
   // Lets the view redraw the bar: the run's "process pending messages".
   void ProcessMessages();
 
+  // The run enters STEP of its pass (a script, a set-based statement, a loop): the
+  // position for the error report, and a line of the plain view. Not for the steps of
+  // one order, which only set the position.
+  void EnterStep(std::string step);
+
   // Lists, as failures of the current pass and record, the statements of QUERY's last
   // execution that a TRY block trapped because a figure came out infinite or not a
   // number: nothing was stored for them, but a figure was left uncomputed.

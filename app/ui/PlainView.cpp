@@ -13,7 +13,30 @@ void PlainView::Write(const std::string& text) {
   std::fflush(out_);
 }
 
+void PlainView::EndStep() {
+  if (step_.empty()) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart_).count();
+  if (stepStarts_ > 1)
+    Write(fmt::format("{}: {} done ({} times), {:.2f}s", pass_, step_, stepStarts_, seconds));
+  else
+    Write(fmt::format("{}: {} done, {:.2f}s", pass_, step_, seconds));
+  step_.clear();
+  stepStarts_ = 0;
+}
+
+void PlainView::StepStarted(std::string_view step) {
+  if (step == step_) {
+    ++stepStarts_;
+    return;
+  }
+  EndStep();
+  step_ = step;
+  stepStarts_ = 1;
+  stepStart_ = std::chrono::steady_clock::now();
+}
+
 void PlainView::EndPass() {
+  EndStep();
   if (pass_.empty()) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart_).count();
   if (total_ > 0)

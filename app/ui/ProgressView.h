@@ -21,6 +21,9 @@ class ProgressView {
 
   // A pass begins ("orders", "customers", "raw materials").
   virtual void PassStarted(std::string_view pass) = 0;
+  // A step of the current pass begins: a script, a set-based statement, the order walk,
+  // the customer loop ("QryUpdateSched", "order walk"). Never called per order.
+  virtual void StepStarted(std::string_view /*step*/) {}
   // Processing pending messages: show POSITION of MAX (the view may skip redraws).
   virtual void Show(int position, int max) = 0;
   // The whole run's progress, at the same points as Show and after every statement of

@@ -24,7 +24,7 @@ constexpr const char* kBalanceStatementSteps[kBalanceStatementCount] = {
 
 void TFrmQuorvane::RunCustomerStatement(const char* step, const std::string& text, bool prepare) {
   StopIfRequested();
-  position_.step = step;
+  EnterStep(step);
   QueryDB.Close();
   QueryDB.SetText(text);
   if (prepare && !QueryDB.Prepared()) QueryDB.Prepare();

@@ -58,7 +58,7 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
 }
 
 void TFrmQuorvane::StoreCustomerOrderValues() {
-  position_.step = "customer order values";
+  EnterStep("customer order values");
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);

@@ -22,13 +22,13 @@ namespace quorvane {
 
 void TFrmQuorvane::RunPrePassScripts() {
   const std::int64_t units = PrePassScriptUnits(TblOrder.RecordCount());
-  position_.step = "QryUpdateStock2";
+  EnterStep("QryUpdateStock2");
   progress.BeginStep(units);
   QryUpdateStock2.Close();
   QryUpdateStock2.ExecSQL();
   ListUncomputedFigures(QryUpdateStock2);
   progress.Done();
-  position_.step = "QryUpdateSched";
+  EnterStep("QryUpdateSched");
   progress.BeginStep(units);
   QryUpdateSched.Close();
   QryUpdateSched.ExecSQL();

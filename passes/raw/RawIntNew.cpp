@@ -16,7 +16,7 @@ constexpr const char* kRawPass = "raw materials";
 }  // namespace
 
 void TFrmQuorvane::RunRawScript(db::Query& query) {
-  position_.step = query.Component();
+  EnterStep(query.Component());
   query.Close();
   query.ExecSQL();
   ListUncomputedFigures(query);
@@ -26,7 +26,7 @@ void TFrmQuorvane::RunRawScript(db::Query& query) {
 }
 
 std::vector<std::string> TFrmQuorvane::ActiveRawDescriptions() {
-  position_.step = "active raw materials";
+  EnterStep("active raw materials");
   db::Query active(RuzuConnection, "QryActiveRaw");
   active.SetText(
       "SELECT DISTINCT \"Desc\" FROM Raw WHERE Inactive IS NULL OR Inactive <> True "
@@ -84,7 +84,7 @@ void TFrmQuorvane::RawIntNew() {
   for (const std::string& description : descriptions) RunNeedScript(description);
   position_.record.clear();
 
-  position_.step = "purchase quantities";
+  EnterStep("purchase quantities");
   progress.BeginStep(1);
   db::Field& desc = TblRaw.FieldByName("Desc");
   db::Field& lbs = TblRaw.FieldByName("Lbs");

@@ -101,19 +101,22 @@ TEST(TerminalView, RedrawsAtMostOncePerIntervalButAlwaysOnPassAndBusyChanges) {
   EXPECT_TRUE(written.ends_with("\r\x1b[K")) << "the line is cleared at the end";
 }
 
-TEST(PlainView, TimestampedLinesPerPassWithCountsAndSeconds) {
+TEST(PlainView, TimestampedLinesPerPassAndStepWithCountsAndSeconds) {
   std::FILE* sink = std::tmpfile();
   ASSERT_NE(sink, nullptr);
   PlainView view(sink);
   RunProgress progress;
   view.PassStarted("orders");
+  view.StepStarted("QryUpdateStock2");
   progress.BeginPass(0, "orders", 2);
   view.ShowRun(progress);
   progress.Done();
   view.Show(1, 2);
   view.ShowRun(progress);
   view.Beep();
-  view.PassStarted("customers");
+  view.PassStarted("raw materials");
+  for (int i = 0; i < 3; ++i) view.StepStarted("QueryNeedOrderP");  // once per raw material: one line
+  view.StepStarted("purchase quantities");
   view.Finish();
   view.Finish();
   std::rewind(sink);
@@ -125,8 +128,14 @@ TEST(PlainView, TimestampedLinesPerPassWithCountsAndSeconds) {
   }
   std::fclose(sink);
   const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d quorvane: (.*))");
-  const std::vector<std::string> expected = {"orders pass", "orders pass done: 1 of 2 steps, [0-9.]+s", "customers pass",
-                                             "customers pass done: [0-9.]+s", "run over"};
+  const std::vector<std::string> expected = {"orders pass",
+                                             "orders: QryUpdateStock2 done, [0-9.]+s",
+                                             "orders pass done: 1 of 2 steps, [0-9.]+s",
+                                             "raw materials pass",
+                                             "raw materials: QueryNeedOrderP done \\(3 times\\), [0-9.]+s",
+                                             "raw materials: purchase quantities done, [0-9.]+s",
+                                             "raw materials pass done: [0-9.]+s",
+                                             "run over"};
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     std::smatch m;
