@@ -13,22 +13,13 @@
 #include <set>
 #include <unordered_map>
 
+#include "db/Catalog.h"
 #include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
 #include "db/sqlite/SqliteError.h"
 
 namespace quorvane::db {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string QuoteName(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
 
 // One prepared statement, finalized with its owner.
 class Statement {
@@ -208,9 +199,8 @@ struct SqliteChangeRecorder::Impl {
     if (auto it = tableIds.find(name); it != tableIds.end()) return it->second;
     TableInfo info;
     info.name = name;
-    const std::string lower = Lower(name);
     for (const std::string& t : settings.refilledTables)
-      if (Lower(t) == lower) info.refilled = true;
+      if (NamesEqual(t, name)) info.refilled = true;
     tables.push_back(std::move(info));
     return tableIds[name] = static_cast<int>(tables.size() - 1);
   }
@@ -222,10 +212,10 @@ struct SqliteChangeRecorder::Impl {
     while (columns.Step()) info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
     info.keyColumns.clear();
     for (const auto& [table, keyColumns] : settings.keys) {
-      if (Lower(table) != Lower(info.name)) continue;
+      if (!NamesEqual(table, info.name)) continue;
       for (const std::string& k : keyColumns)
         for (size_t i = 0; i < info.columns.size(); ++i)
-          if (Lower(info.columns[i]) == Lower(k)) info.keyColumns.push_back(static_cast<int>(i));
+          if (NamesEqual(info.columns[i], k)) info.keyColumns.push_back(static_cast<int>(i));
     }
   }
 
