@@ -23,15 +23,12 @@
 #include "db/DatabaseError.h"
 #include "db/SqlQuote.h"
 #include "db/TrailingBlanks.h"
+#include "db/sql/PrinterSpelling.h"
 #include "db/sql/Translation.h"
 #include "db/sql/ValueConversion.h"
 
 namespace quorvane::db::sql {
 namespace {
-
-std::string TableName(const std::string& name) {
-  return IsTempName(name) ? "temp." + QuoteName(name) : QuoteName(name);
-}
 
 bool IsIntegral(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
 bool IsTextKind(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
@@ -59,8 +56,10 @@ ColumnType ItemType(const SelectCore& c, long position) {
   return {};
 }
 
-class SqlitePrinter final : public BackendPrinter {
+class DialectPrinter final : public BackendPrinter {
  public:
+  explicit DialectPrinter(const PrinterSpelling& spelling) : sp_(spelling) {}
+
   Translation Print(const Stmt& stmt, Resolution resolution) override {
     Translation t;
     res_ = &resolution;
@@ -109,8 +108,8 @@ class SqlitePrinter final : public BackendPrinter {
       ColumnType type = o.type;
       if (type.kind == ColumnKind::Text && type.width <= 0) type.width = 255;
       create.sql += (i ? ", " : "") + QuoteName(o.name);
-      const std::string decl = DeclaredTypeName(type);
-      if (!decl.empty()) create.sql += " " + CollatedText(decl, type);
+      const std::string decl = sp_.ColumnDeclaration(type, "");
+      if (!decl.empty()) create.sql += " " + decl;
       kinds.push_back(type);
     }
     create.sql += ")";
@@ -169,9 +168,10 @@ class SqlitePrinter final : public BackendPrinter {
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       // A stored text that differs only in trailing blanks is unchanged: never rewritten.
-      sql += (i ? " OR " : "") + CollatedText(target + "." + QuoteName(col->name), col->type) + " IS NOT " +
-             (valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
-                                  : valuePrefix + QuoteName(fmt::format("v{}", i + 1)));
+      sql += (i ? " OR " : "") +
+             sp_.Differs(sp_.TextRule(target + "." + QuoteName(col->name), col->type),
+                         valuePrefix.empty() ? Store(*stmt.sets[i].value, col->type)
+                                             : valuePrefix + QuoteName(fmt::format("v{}", i + 1)));
     }
     return sql + ")";
   }
@@ -192,7 +192,7 @@ class SqlitePrinter final : public BackendPrinter {
     // (the target joined in first when FROM does not name it; it may also be the kept
     // side of a LEFT JOIN there), keep one row per target row (OnePerTarget), then
     // update by row id the rows whose values change.
-    std::string inner = "SELECT " + QuoteName(res_->targetAlias) + ".rowid AS \"__rid\"";
+    std::string inner = "SELECT " + sp_.RowOf(QuoteName(res_->targetAlias)) + " AS \"__rid\"";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + QuoteName(fmt::format("v{}", i + 1));
@@ -202,7 +202,7 @@ class SqlitePrinter final : public BackendPrinter {
     inner += From(stmt.from);
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
     b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" +
-            OnePerTarget(stmt, inner) + ") AS \"__u\" WHERE \"__t\".rowid = \"__u\".\"__rid\" AND " +
+            OnePerTarget(stmt, inner) + ") AS \"__u\" WHERE " + sp_.RowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " +
             ChangeGuard(stmt, "\"__t\"", "\"__u\".");
   }
 
@@ -336,7 +336,7 @@ class SqlitePrinter final : public BackendPrinter {
       const ColumnDef& c = stmt.columnDefs[i];
       if (ParseDeclaredType(c.type).kind == ColumnKind::Unknown)
         throw DatabaseError("unknown column type: " + c.type);
-      b.sql += (i ? ", " : "") + QuoteName(c.name) + " " + CollatedText(c.type, ParseDeclaredType(c.type));
+      b.sql += (i ? ", " : "") + QuoteName(c.name) + " " + sp_.ColumnDeclaration(ParseDeclaredType(c.type), c.type);
     }
     b.sql += ")";
     std::vector<std::pair<std::string, std::string>> structure;
@@ -397,7 +397,7 @@ class SqlitePrinter final : public BackendPrinter {
     }
     // TOP n: the limit goes inside a query of its own, so that whatever the caller
     // adds after this text (an order for stored rows, say) still applies to the rows.
-    if (sel.cores[0].top >= 0) sql = fmt::format("SELECT * FROM ({} LIMIT {})", sql, sel.cores[0].top);
+    if (sel.cores[0].top >= 0) sql = sp_.Limit(sql, sel.cores[0].top);
     return sql;
   }
 
@@ -407,7 +407,7 @@ class SqlitePrinter final : public BackendPrinter {
     // Rows that DISTINCT or a compound compares are compared by the text rule.
     auto item = [&](const Expr& e, std::size_t n) {
       std::string v = store ? Store(e, (*store)[n]) : E(e);
-      return c.distinct || compound ? CollatedText(std::move(v), e.type) : v;
+      return c.distinct || compound ? sp_.TextRule(std::move(v), e.type) : v;
     };
     std::size_t n = 0;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
@@ -440,9 +440,9 @@ class SqlitePrinter final : public BackendPrinter {
   std::string Grouping(const Expr& e, const SelectCore& c) {
     if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
       tr_->inlineLiterals.emplace_back(e.slot, e.text);
-      return CollatedText(e.text, ItemType(c, std::strtol(e.text.c_str(), nullptr, 10)));
+      return sp_.TextRule(e.text, ItemType(c, std::strtol(e.text.c_str(), nullptr, 10)));
     }
-    return CollatedText(E(e), e.type);
+    return sp_.TextRule(E(e), e.type);
   }
 
   // The name of a select item's column, by the resolver's rule: its alias, else the
@@ -473,23 +473,31 @@ class SqlitePrinter final : public BackendPrinter {
   }
 
   // ---- values
-  std::string AddParam(Param p) {
+  std::string AddParam(Param p, ColumnType type) {
     params_->push_back(std::move(p));
-    return fmt::format("?{}", params_->size());
+    return sp_.Parameter(params_->size(), type);
+  }
+
+  std::string TableName(const std::string& name) const {
+    return IsTempName(name) ? sp_.TempTable(QuoteName(name)) : QuoteName(name);
+  }
+
+  std::string Call(Builtin f, std::vector<std::string> args, ColumnKind from = ColumnKind::Unknown) const {
+    return sp_.Call(f, args, from);
   }
 
   std::string Literal(const Expr& e, ParamConversion conv) {
     switch (e.literal) {
       case LiteralKind::Null: return "NULL";
-      case LiteralKind::True: return "1";
-      case LiteralKind::False: return "0";
+      case LiteralKind::True: return sp_.Logical(true);
+      case LiteralKind::False: return sp_.Logical(false);
       default: break;
     }
     if (e.slot >= 0) {
       Param p;
       p.slot = e.slot;
       p.conversion = conv;
-      return AddParam(std::move(p));
+      return AddParam(std::move(p), conv == ParamConversion::Date ? ColumnType{ColumnKind::Date, 0} : e.type);
     }
     tr_->inlineLiterals.emplace_back(e.slot, e.text);
     if (e.literal != LiteralKind::String) return e.text;
@@ -501,14 +509,14 @@ class SqlitePrinter final : public BackendPrinter {
   std::string AsDate(const Expr& e) {
     if (IsStringLiteral(e)) return Literal(e, ParamConversion::Date);
     if (IsTextKind(e.type.kind) || (e.ref == RefKind::Variable && e.type.kind == ColumnKind::Unknown))
-      return "qv_date(" + E(e) + ")";
+      return Call(Builtin::Date, {E(e)}, e.type.kind);
     return E(e);
   }
 
   // E as a logical value: 1 for a true value, 0 for a false one, null for null. NOT NOT
   // applies the database's own truth test (the one of CASE WHEN) and prints E once:
   // printing it twice would double the text at every level of nested casts.
-  std::string AsLogical(const Expr& e) { return "(NOT NOT " + E(e) + ")"; }
+  std::string AsLogical(const Expr& e) { return sp_.AsLogical(E(e), e.type.kind); }
 
   // E as stored into a column of kind TARGET. A column only ever receives a value of
   // its own kind: a number stored into a date column becomes the date of that day
@@ -520,20 +528,20 @@ class SqlitePrinter final : public BackendPrinter {
     if (null) return "NULL";
     switch (target.kind) {
       case ColumnKind::Integer:
-        return IsIntegral(src) ? E(e) : "qv_int(" + E(e) + ")";
+        return IsIntegral(src) ? E(e) : Call(Builtin::Integer, {E(e)}, src);
       case ColumnKind::Money:
         // Integers and money columns are already exact to 4 decimals.
         return IsIntegral(src) || (src == ColumnKind::Money && e.kind == ExprKind::Column && e.ref == RefKind::Column)
                    ? E(e)
-                   : "qv_money(" + E(e) + ")";
+                   : Call(Builtin::Money, {E(e)}, src);
       case ColumnKind::Date:
         if (src == ColumnKind::Date || IsStringLiteral(e) || IsTextKind(src)) return AsDate(e);
-        return "qv_date(" + E(e) + ")";
+        return Call(Builtin::Date, {E(e)}, src);
       case ColumnKind::Logical: return src == ColumnKind::Logical ? E(e) : AsLogical(e);
-      case ColumnKind::Time: return src == ColumnKind::Time ? E(e) : "qv_time(" + E(e) + ")";
+      case ColumnKind::Time: return src == ColumnKind::Time ? E(e) : Call(Builtin::Time, {E(e)}, src);
       case ColumnKind::Float:
         // Literals are finite numbers; only computed values can overflow.
-        return IsIntegral(src) || e.kind == ExprKind::Literal ? E(e) : "qv_real(" + E(e) + ")";
+        return IsIntegral(src) || e.kind == ExprKind::Literal ? E(e) : Call(Builtin::Real, {E(e)}, src);
       case ColumnKind::Text:
         if (IsStringLiteral(e)) return Literal(e, ParamConversion::RTrim);
         if (IsTextKind(src)) return Trimmed(e);
@@ -552,10 +560,10 @@ class SqlitePrinter final : public BackendPrinter {
             Param p;
             p.variable = true;
             p.name = e.refColumn;
-            return AddParam(std::move(p));
+            return AddParam(std::move(p), e.type);
           }
           case RefKind::OutputAlias: return QuoteName(e.refColumn);
-          case RefKind::RowId: return QuoteName(e.refTable) + ".rowid";
+          case RefKind::RowId: return sp_.RowOf(QuoteName(e.refTable));
           case RefKind::Unresolved: break;
         }
         throw DatabaseError("column not found: " + e.name);
@@ -568,7 +576,7 @@ class SqlitePrinter final : public BackendPrinter {
       case ExprKind::Case: {
         std::string sql = "CASE";
         const bool dateOperand = e.operand && e.operand->type.kind == ColumnKind::Date;
-        if (e.operand) sql += " " + (dateOperand ? E(*e.operand) : CollatedText(E(*e.operand), e.operand->type));
+        if (e.operand) sql += " " + (dateOperand ? E(*e.operand) : sp_.TextRule(E(*e.operand), e.operand->type));
         for (std::size_t i = 0; i + 1 < e.args.size(); i += 2)
           sql += " WHEN " + (dateOperand ? AsDate(*e.args[i]) : E(*e.args[i])) + " THEN " + E(*e.args[i + 1]);
         if (e.elseExpr) sql += " ELSE " + E(*e.elseExpr);
@@ -579,7 +587,7 @@ class SqlitePrinter final : public BackendPrinter {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
         bool text = e.select && FollowsTextRule(e.args[0]->type.kind);
         for (std::size_t i = 1; i < e.args.size(); ++i) text = text || ComparesText(*e.args[0], *e.args[i]);
-        const std::string x = text ? CollatedText(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
+        const std::string x = text ? sp_.TextRule(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
         std::string sql = "(" + x + (e.negated ? " NOT IN (" : " IN (");
         if (e.select) {
           NoteLookups(*e.select);
@@ -594,20 +602,20 @@ class SqlitePrinter final : public BackendPrinter {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
         auto side = [&](const Expr& x) { return date ? AsDate(x) : E(x); };
         const bool text = ComparesText(*e.args[0], *e.args[1]) || ComparesText(*e.args[0], *e.args[2]);
-        const std::string x = text ? CollatedText(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
+        const std::string x = text ? sp_.TextRule(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
         return "(" + x + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + side(*e.args[1]) + " AND " +
                side(*e.args[2]) + ")";
       }
       case ExprKind::Like: {
-        // SQLite's LIKE ignores letter case; the dialect's does not. A GLOB with the
-        // pattern translated is case-sensitive. The value is matched without its
-        // trailing blanks, and so is the pattern (the Glob conversion trims a literal).
+        // The dialect's LIKE is case-sensitive and has no escape character. The value
+        // is matched without its trailing blanks, and so is the pattern (the backend's
+        // conversion of a literal pattern trims it).
         const Expr& pattern = *e.args[1];
-        if (IsStringLiteral(pattern))
-          return "(" + Trimmed(*e.args[0]) + (e.negated ? " NOT GLOB " : " GLOB ") +
-                 Literal(pattern, ParamConversion::Glob) + ")";
-        return std::string(e.negated ? "(NOT " : "(") + "qv_like(" + Trimmed(*e.args[0]) + ", " + Trimmed(pattern) +
-               "))";
+        const std::string match =
+            IsStringLiteral(pattern)
+                ? Call(Builtin::LikeLiteral, {Trimmed(*e.args[0]), Literal(pattern, sp_.LikePattern())})
+                : Call(Builtin::Like, {Trimmed(*e.args[0]), Trimmed(pattern)});
+        return e.negated ? "(NOT " + match + ")" : match;
       }
       case ExprKind::Subquery:
         NoteLookups(*e.select);
@@ -664,18 +672,20 @@ class SqlitePrinter final : public BackendPrinter {
       return sql + ")";
     }
     if (comparison && ComparesText(a, b))
-      return "(" + CollatedText(E(a), {ColumnKind::Text, 0}) + " " + op + " " + E(b) + ")";
+      return "(" + sp_.TextRule(E(a), {ColumnKind::Text, 0}) + " " + op + " " + E(b) + ")";
     if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
     if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
-      return "qv_days(" + AsDate(a) + ", " + AsDate(b) + ")";
+      return Call(Builtin::Days, {AsDate(a), AsDate(b)});
     if (e.type.kind == ColumnKind::Date && (op == "+" || op == "-")) {
       const bool dateFirst = ka == ColumnKind::Date;
       const std::string date = dateFirst ? E(a) : E(b);
       const std::string days = dateFirst ? E(b) : E(a);
-      return "qv_adddays(" + date + ", " + (op == "-" ? "-(" + days + ")" : days) + ")";
+      return Call(Builtin::AddDays, {date, op == "-" ? "-(" + days + ")" : days});
     }
-    if (op == "/") return "qv_div(" + E(a) + ", " + E(b) + ")";
-    if (op == "%") return "qv_mod(" + E(a) + ", " + E(b) + ")";
+    if (op == "/") return Call(Builtin::Divide, {E(a), E(b)}, ka);
+    if (op == "%")
+      return Call(Builtin::Modulo, {E(a), E(b)},
+                  IsIntegral(ka) && IsIntegral(kb) ? ColumnKind::Integer : ColumnKind::Float);
     if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + Trimmed(a) + " || " + Trimmed(b) + ")";
     return "(" + E(a) + " " + op + " " + E(b) + ")";
   }
@@ -701,16 +711,21 @@ class SqlitePrinter final : public BackendPrinter {
       return "(CASE WHEN " + E(*e.args[0]) + " THEN " + E(*e.args[1]) + " ELSE " + E(*e.args[2]) + " END)";
     if (f == "COUNT")
       return e.star ? "count(*)"
-                    : e.distinct ? "count(DISTINCT " + CollatedText(Args(e), e.args[0]->type) + ")"
+                    : e.distinct ? "count(DISTINCT " + sp_.TextRule(Args(e), e.args[0]->type) + ")"
                                  : "count(" + Args(e) + ")";
     if (f == "SUM" || f == "AVG" || f == "MAX" || f == "MIN") {
       // Sums are exact whatever the order of the rows (SqliteSums.h); MIN and MAX of
       // texts compare them by the text rule.
-      std::string name = f == "SUM" ? "qv_sum" : f == "AVG" ? "qv_avg" : f == "MAX" ? "max" : "min";
-      const std::string arg = f == "MAX" || f == "MIN" ? CollatedText(Args(e), e.args[0]->type) : Args(e);
-      return name + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+      const std::string distinct = e.distinct ? "DISTINCT " : "";
+      if (f == "SUM" || f == "AVG")
+        return Call(f == "SUM" ? Builtin::Sum : Builtin::Avg, {distinct + Args(e)}, e.args[0]->type.kind);
+      return std::string(f == "MAX" ? "max" : "min") + "(" + distinct + sp_.TextRule(Args(e), e.args[0]->type) + ")";
     }
-    if (f == "ROUND") return "qv_round(" + Args(e) + ")";
+    if (f == "ROUND") {
+      std::vector<std::string> args;
+      for (const auto& a : e.args) args.push_back(E(*a));
+      return Call(Builtin::Round, args);
+    }
     if (f == "ABS") return "abs(" + Args(e) + ")";
     if (f == "UPPER") return "upper(" + Args(e) + ")";
     if (f == "LOWER") return "lower(" + Args(e) + ")";
@@ -718,8 +733,8 @@ class SqlitePrinter final : public BackendPrinter {
       std::string name = f == "TRIM" ? "trim" : f == "LTRIM" ? "ltrim" : "rtrim";
       return name + "(" + Args(e) + ", ' ')";
     }
-    if (f == "LEFT") return "substr(" + Trimmed(*e.args[0]) + ", 1, " + E(*e.args[1]) + ")";
-    if (f == "RIGHT") return "qv_right(" + Trimmed(*e.args[0]) + ", " + E(*e.args[1]) + ")";
+    if (f == "LEFT") return Call(Builtin::Left, {Trimmed(*e.args[0]), E(*e.args[1])});
+    if (f == "RIGHT") return Call(Builtin::Right, {Trimmed(*e.args[0]), E(*e.args[1])});
     if (f == "SUBSTRING" || f == "SUBSTR") return "substr(" + Trimmed(*e.args[0]) + (e.args.size() > 1 ? ", " : "") + Args(e, 1) + ")";
     if (f == "LENGTH" || f == "LEN" || f == "CHAR_LENGTH") return "length(" + Trimmed(*e.args[0]) + ")";
     if (f == "COALESCE" || f == "IFNULL" || f == "ISNULL") return "coalesce(" + Args(e) + ")";
@@ -734,20 +749,21 @@ class SqlitePrinter final : public BackendPrinter {
   std::string Cast(const Expr& e) {
     const Expr& a = *e.args[0];
     switch (e.type.kind) {
-      case ColumnKind::Integer: return IsIntegral(a.type.kind) ? E(a) : "qv_int(" + E(a) + ")";
-      case ColumnKind::Money: return "qv_money(" + E(a) + ")";
-      case ColumnKind::Float: return "CAST(" + E(a) + " AS REAL)";
+      case ColumnKind::Integer: return IsIntegral(a.type.kind) ? E(a) : Call(Builtin::Integer, {E(a)}, a.type.kind);
+      case ColumnKind::Money: return Call(Builtin::Money, {E(a)}, a.type.kind);
+      case ColumnKind::Float: return Call(Builtin::CastReal, {E(a)}, a.type.kind);
       case ColumnKind::Text:
       case ColumnKind::Memo:
-      case ColumnKind::Time: return "CAST(" + E(a) + " AS TEXT)";
+      case ColumnKind::Time: return Call(Builtin::CastText, {E(a)}, a.type.kind);
       case ColumnKind::Date: return AsDate(a);
       case ColumnKind::Logical: return AsLogical(a);
-      case ColumnKind::Blob: return "CAST(" + E(a) + " AS BLOB)";
+      case ColumnKind::Blob: return Call(Builtin::CastBlob, {E(a)}, a.type.kind);
       case ColumnKind::Unknown: break;
     }
     throw DatabaseError("unknown type in CAST: " + e.text);
   }
 
+  const PrinterSpelling& sp_;
   Resolution* res_ = nullptr;
   Translation* tr_ = nullptr;
   std::vector<Param>* params_ = nullptr;
@@ -755,7 +771,73 @@ class SqlitePrinter final : public BackendPrinter {
 
 }  // namespace
 
-std::unique_ptr<BackendPrinter> MakeSqlitePrinter() { return std::make_unique<SqlitePrinter>(); }
+namespace {
+
+// SQLite: parameters "?N" of any type, logicals 1 and 0, the RTRIM collation for the
+// text rule, temporary tables in "temp", rows by their row number, and the qv_*
+// functions that SqliteFunctions registers on every connection.
+class SqliteSpelling final : public PrinterSpelling {
+ public:
+  std::string Parameter(std::size_t n, ColumnType) const override { return fmt::format("?{}", n); }
+  std::string Logical(bool value) const override { return value ? "1" : "0"; }
+  std::string TextRule(std::string sql, ColumnType type) const override { return CollatedText(std::move(sql), type); }
+  std::string TempTable(const std::string& quotedName) const override { return "temp." + quotedName; }
+  std::string RowOf(const std::string& alias) const override { return alias + ".rowid"; }
+  std::string Differs(const std::string& a, const std::string& b) const override { return a + " IS NOT " + b; }
+  std::string ColumnDeclaration(ColumnType type, const std::string& declared) const override {
+    const std::string decl = declared.empty() ? DeclaredTypeName(type) : declared;
+    return decl.empty() ? decl : CollatedText(decl, type);
+  }
+  // NOT NOT applies the database's own truth test (the one of CASE WHEN) and prints
+  // the value once: printing it twice would double the text at every level of casts.
+  std::string AsLogical(const std::string& sql, ColumnKind) const override { return "(NOT NOT " + sql + ")"; }
+  std::string Limit(const std::string& sql, long n) const override {
+    return fmt::format("SELECT * FROM ({} LIMIT {})", sql, n);
+  }
+  // SQLite's LIKE ignores letter case; the dialect's does not. A GLOB with the pattern
+  // translated (the Glob conversion) is case-sensitive.
+  ParamConversion LikePattern() const override { return ParamConversion::Glob; }
+  std::string Call(Builtin f, const std::vector<std::string>& a, ColumnKind) const override {
+    auto fn = [&](const char* name) {
+      std::string sql = std::string(name) + "(";
+      for (std::size_t i = 0; i < a.size(); ++i) sql += (i ? ", " : "") + a[i];
+      return sql + ")";
+    };
+    switch (f) {
+      case Builtin::Integer: return fn("qv_int");
+      case Builtin::Money: return fn("qv_money");
+      case Builtin::Real: return fn("qv_real");
+      case Builtin::Date: return fn("qv_date");
+      case Builtin::Time: return fn("qv_time");
+      case Builtin::Days: return fn("qv_days");
+      case Builtin::AddDays: return fn("qv_adddays");
+      case Builtin::Divide: return fn("qv_div");
+      case Builtin::Modulo: return fn("qv_mod");
+      case Builtin::Round: return fn("qv_round");
+      case Builtin::Sum: return fn("qv_sum");
+      case Builtin::Avg: return fn("qv_avg");
+      case Builtin::Left: return "substr(" + a[0] + ", 1, " + a[1] + ")";
+      case Builtin::Right: return fn("qv_right");
+      case Builtin::Like: return "(" + fn("qv_like") + ")";
+      case Builtin::LikeLiteral: return "(" + a[0] + " GLOB " + a[1] + ")";
+      case Builtin::CastReal: return "CAST(" + a[0] + " AS REAL)";
+      case Builtin::CastText: return "CAST(" + a[0] + " AS TEXT)";
+      case Builtin::CastBlob: return "CAST(" + a[0] + " AS BLOB)";
+    }
+    return fn("unknown");
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling) {
+  return std::make_unique<DialectPrinter>(spelling);
+}
+
+std::unique_ptr<BackendPrinter> MakeSqlitePrinter() {
+  static const SqliteSpelling sqlite;
+  return MakeDialectPrinter(sqlite);
+}
 
 std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns) {
   std::string s = name;

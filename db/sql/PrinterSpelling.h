@@ -1,0 +1,73 @@
+// PrinterSpelling: how one backend writes what the dialect printer composes.
+//
+// The printer (SqlitePrinter.cpp: the statements, the stated orders, the text rule,
+// the kinds of stored values) is one for every backend; a backend gives it the words
+// its SQL spells differently: parameters, logical literals, the text rule's
+// comparison, temporary table names, the row a statement updates, and the functions
+// behind the dialect's rules (real division, rounding halves away from zero, dates,
+// exact sums, LIKE without escapes). Each returns SQL text; the arguments are SQL text
+// already printed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/ColumnKind.h"
+#include "db/sql/Translation.h"
+
+namespace quorvane::db::sql {
+
+enum class Builtin {
+  Integer,   // (x) rounded half away from zero to an integer
+  Money,     // (x) rounded half away from zero to 4 decimals
+  Real,      // (x) as a finite real
+  Date,      // (x), a date text in an accepted form or a day number, as a date
+  Time,      // (x) as a time of day
+  Days,      // (a) - (b), two dates: whole days
+  AddDays,   // (a) + (b) days
+  Divide,    // (a) / (b), real, an error on zero
+  Modulo,    // (a) % (b), an error on zero
+  Round,     // ROUND(x) or ROUND(x, n), halves away from zero
+  Sum,       // SUM(x), exact whatever the order of the rows
+  Avg,       // AVG(x), exact likewise
+  Left,      // the first (b) characters of (a), none for a negative count
+  Right,     // the last (b) characters of (a), none for a negative count
+  Like,         // (a) matches the LIKE pattern (b), case-sensitive, no escape character
+  LikeLiteral,  // the same, (b) a literal pattern converted as LikePattern() says
+  CastReal,
+  CastText,
+  CastBlob,
+};
+
+class PrinterSpelling {
+ public:
+  virtual ~PrinterSpelling() = default;
+  // Parameter N (1-based) standing for a value of TYPE (Unknown: the context gives it).
+  virtual std::string Parameter(std::size_t n, ColumnType type) const = 0;
+  virtual std::string Logical(bool value) const = 0;
+  // SQL compared, grouped and sorted by the text rule (trailing blanks not counted,
+  // bytes in order) when TYPE is a text kind; SQL unchanged otherwise.
+  virtual std::string TextRule(std::string sql, ColumnType type) const = 0;
+  // A temporary table's quoted NAME as statements reach it.
+  virtual std::string TempTable(const std::string& quotedName) const = 0;
+  // The identity of the current row of the table aliased ALIAS (quoted), within one statement.
+  virtual std::string RowOf(const std::string& alias) const = 0;
+  // "a <op> b": true when a and b differ, null counting as a value.
+  virtual std::string Differs(const std::string& a, const std::string& b) const = 0;
+  // A column of TYPE, declared as DECLARED in the script (empty: computed), in CREATE TABLE.
+  virtual std::string ColumnDeclaration(ColumnType type, const std::string& declared) const = 0;
+  // (SQL) of kind FROM as a logical value: true, false or null.
+  virtual std::string AsLogical(const std::string& sql, ColumnKind from) const = 0;
+  // "SELECT * FROM (SQL) LIMIT N" in the backend's form.
+  virtual std::string Limit(const std::string& sql, long n) const = 0;
+  // ARGS of function F; FROM: the kind of the first argument.
+  virtual std::string Call(Builtin f, const std::vector<std::string>& args, ColumnKind from) const = 0;
+  // A LIKE whose pattern is a literal of the script: the pattern's conversion.
+  virtual ParamConversion LikePattern() const = 0;
+};
+
+// The printer of the dialect, writing SQL as SPELLING says (which must outlive it).
+std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling);
+
+}  // namespace quorvane::db::sql
