@@ -7,6 +7,7 @@
 
 #include "db/DatabaseError.h"
 #include "tests/sql/EngineTestSupport.h"
+#include "tests/sql/PgDialectRunner.h"
 
 namespace quorvane::testing {
 namespace {
@@ -372,6 +373,63 @@ INSTANTIATE_TEST_SUITE_P(PaddedText, Conformance,
                          ::testing::Combine(::testing::ValuesIn(kPaddedCases),
                                             ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
                          CaseAndColumnsName);
+
+// The same cases on PostgreSQL. The tables have lower-case unquoted names there, as a
+// site's may, so that the cases' plain SQL reaches them on both backends.
+std::string PostgresCaseSchema() {
+  std::string schema;
+  for (char ch : std::string(kSchema))
+    if (ch != '"') schema += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return schema;
+}
+
+class ConformanceOnPostgres : public ::testing::TestWithParam<Case> {};
+
+// Cases the PostgreSQL printer does not hold yet, each with what is missing. Every one
+// is a gap to close, not an accepted difference.
+const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
+    {"a column named top", "the set-up's quoted table is not found by the resolver's SQLite twin"},
+    {"values stored into an integer column are rounded", "the check asks SQLite's typeof()"},
+    {"sum of integers that overflows is an error", "sum(bigint) is numeric on PostgreSQL: no overflow error"},
+    {"sum of integers overflows only by its total", "sum(bigint) comes back as a numeric beyond 64 bits"},
+    {"a padded literal equals the value", "padded literal compared with a text column"},
+    {"in and not in a subquery of padded texts", "IN (subquery) does not apply the text rule to the subquery"},
+    {"join on a padded key", "join on padded keys"},
+    {"order by sorts the value without trailing blanks", "set-up uses SQLite's char()"},
+    {"order by a column position sorts likewise", "ORDER BY a position cannot take the text rule"},
+    {"min and max compare without trailing blanks", "set-up uses SQLite's char()"},
+    {"string functions see the value without trailing blanks", "SUBSTRING needs integer-typed arguments"},
+};
+
+TEST_P(ConformanceOnPostgres, Runs) {
+  QUORVANE_REQUIRE_PG();
+  const Case& c = GetParam();
+  for (const auto& [name, gap] : kNotYetOnPostgres)
+    if (std::string(name) == c.name) GTEST_SKIP() << "not yet on PostgreSQL: " << gap;
+  if (!PgDialectRunner::Supports(c.script))
+    GTEST_SKIP() << "runs on PostgreSQL once the script engine works on the backend interface";
+  PgDialectRunner pg(PostgresCaseSchema());
+  if (*c.setup) pg.Setup(c.setup);
+  const std::string expected = c.expected;
+  if (expected.rfind("ERROR:", 0) == 0) {
+    try {
+      pg.Run(c.script);
+      FAIL() << "no error for: " << c.script;
+    } catch (const db::DatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected.substr(6)), std::string::npos) << e.what();
+    }
+    return;
+  }
+  const auto rows = pg.Run(c.script);
+  if (*c.check) {
+    EXPECT_EQ(pg.Query(c.check), expected);
+  } else {
+    EXPECT_EQ(EngineDb::Render(rows), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialect, ConformanceOnPostgres, ::testing::ValuesIn(kCases), CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(PaddedText, ConformanceOnPostgres, ::testing::ValuesIn(kPaddedCases), CaseName<Case>);
 
 }  // namespace
 }  // namespace quorvane::testing
