@@ -335,29 +335,35 @@ std::string SchemaFor(TextColumns columns) {
   return schema;
 }
 
-class Conformance : public ::testing::TestWithParam<std::tuple<Case, TextColumns>> {};
-
-TEST_P(Conformance, Runs) {
-  const Case& c = std::get<0>(GetParam());
-  EngineDb db(SchemaFor(std::get<1>(GetParam())));
-  if (*c.setup) db.Fx().Exec(c.setup);
+// Checks case C: RUN runs its script and returns the rendered rows it is judged by (the
+// check query's, else the script's last SELECT's); an expected "ERROR:" must be raised.
+template <class Run>
+void CheckCase(const Case& c, Run run) {
   const std::string expected = c.expected;
   if (expected.rfind("ERROR:", 0) == 0) {
     try {
-      db.Run(c.script);
+      run();
       FAIL() << "no error for: " << c.script;
     } catch (const db::DatabaseError& e) {
       EXPECT_NE(std::string(e.what()).find(expected.substr(6)), std::string::npos) << e.what();
     }
     return;
   }
-  db::sql::ScriptOutcome out = db.Run(c.script);
-  if (*c.check) {
-    EXPECT_EQ(db.Query(c.check), expected);
-  } else {
-    ASSERT_TRUE(out.lastSelect.has_value());
-    EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), expected);
-  }
+  EXPECT_EQ(run(), expected);
+}
+
+class Conformance : public ::testing::TestWithParam<std::tuple<Case, TextColumns>> {};
+
+TEST_P(Conformance, Runs) {
+  const Case& c = std::get<0>(GetParam());
+  EngineDb db(SchemaFor(std::get<1>(GetParam())));
+  if (*c.setup) db.Fx().Exec(c.setup);
+  CheckCase(c, [&] {
+    db::sql::ScriptOutcome out = db.Run(c.script);
+    if (*c.check) return db.Query(c.check);
+    if (!out.lastSelect) return std::string("<no rows returned>");
+    return EngineDb::Render(out.lastSelect->rows);
+  });
 }
 
 std::string CaseAndColumnsName(const ::testing::TestParamInfo<std::tuple<Case, TextColumns>>& info) {
@@ -410,22 +416,10 @@ TEST_P(ConformanceOnPostgres, Runs) {
     GTEST_SKIP() << "runs on PostgreSQL once the script engine works on the backend interface";
   PgDialectRunner pg(PostgresCaseSchema());
   if (*c.setup) pg.Setup(c.setup);
-  const std::string expected = c.expected;
-  if (expected.rfind("ERROR:", 0) == 0) {
-    try {
-      pg.Run(c.script);
-      FAIL() << "no error for: " << c.script;
-    } catch (const db::DatabaseError& e) {
-      EXPECT_NE(std::string(e.what()).find(expected.substr(6)), std::string::npos) << e.what();
-    }
-    return;
-  }
-  const auto rows = pg.Run(c.script);
-  if (*c.check) {
-    EXPECT_EQ(pg.Query(c.check), expected);
-  } else {
-    EXPECT_EQ(EngineDb::Render(rows), expected);
-  }
+  CheckCase(c, [&] {
+    const auto rows = pg.Run(c.script);
+    return *c.check ? pg.Query(c.check) : EngineDb::Render(rows);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialect, ConformanceOnPostgres, ::testing::ValuesIn(kCases), CaseName<Case>);
