@@ -301,6 +301,7 @@ struct ScriptEngine::Impl {
         throw DatabaseError("invalid date: " + run.literals[static_cast<std::size_t>(p.slot)]->text);
       return v;
     }
+    if (p.conversion == ParamConversion::Glob) return Value(printer->LikePattern(ConvertLiteral(v.Text(), p.conversion)));
     return Value(ConvertLiteral(v.Text(), p.conversion));
   }
 

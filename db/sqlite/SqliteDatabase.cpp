@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 
 #include "db/DatabaseError.h"
-#include "db/sql/SqliteFunctions.h"
-#include "db/sql/Translation.h"
 #include "db/sqlite/SqliteCatalogSource.h"
 #include "db/sqlite/SqliteChangeTracker.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/SqliteFunctions.h"
+#include "db/sqlite/SqlitePrinter.h"
 #include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
