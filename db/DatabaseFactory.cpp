@@ -26,6 +26,10 @@ std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode) {
   throw DatabaseError("unknown open mode");
 }
 
+std::unique_ptr<Database> OpenScratchDatabase() {
+  return std::make_unique<SqliteDatabase>(":memory:", SqliteDatabase::Mode::Create);
+}
+
 DatabaseUri SqliteUri(const std::string& path) {
   DatabaseUri uri;
   uri.scheme = DatabaseUri::Scheme::Sqlite;

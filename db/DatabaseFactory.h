@@ -26,6 +26,10 @@ enum class OpenMode { Run, ReadOnly, ReadWrite, Create };
 
 std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode);
 
+// An empty database of its own, in memory, gone when closed: a reference to compare
+// catalogues with (the embedded schema made in it says what the run needs).
+std::unique_ptr<Database> OpenScratchDatabase();
+
 // The URI of the SQLite file PATH (as given: not made absolute).
 DatabaseUri SqliteUri(const std::string& path);
 
