@@ -1,5 +1,7 @@
 #include "db/postgres/PostgresCatalogSource.h"
 
+#include "db/Catalog.h"
+
 #include "db/postgres/PostgresDatabase.h"
 #include "db/postgres/PostgresTypes.h"
 #include "db/postgres/RowKey.h"
@@ -21,28 +23,26 @@ std::vector<std::string> Split(const std::string& text) {
 
 }  // namespace
 
-std::optional<PostgresCatalogSource::Found> PostgresCatalogSource::Find(std::string_view name) {
+std::optional<PostgresCatalogSource::Found> PostgresCatalogSource::Find(std::string_view name, bool temporary) {
   auto st = db_.Prepare(
-      "SELECT c.oid::text, c.relname, c.relnamespace = pg_my_temp_schema() FROM pg_class c "
-      "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND (c.relnamespace = pg_my_temp_schema() OR "
-      "c.relnamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()))");
+      "SELECT c.oid::text, c.relname FROM pg_class c "
+      "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND upper(c.relname) = upper($1::text) AND "
+      "c.relnamespace = CASE WHEN $2::boolean THEN pg_my_temp_schema() "
+      "ELSE (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) END");
+  st->Bind(1, Value(std::string(name)));
+  st->Bind(2, Value(std::int64_t{temporary ? 1 : 0}));
   std::optional<Found> best;
-  int bestRank = -1;
   while (st->Step()) {
     const std::string relname = st->Column(1).Text();
     if (!NamesEqual(relname, name)) continue;
-    const bool temporary = st->ColumnInteger(2) == 1;
-    const int rank = (temporary ? 2 : 0) + (relname == name ? 1 : 0);
-    if (rank > bestRank) {
-      bestRank = rank;
-      best = Found{st->Column(0).Text(), relname, temporary};
-    }
+    // An exact spelling wins over another letter case.
+    if (!best || relname == name) best = Found{st->Column(0).Text(), relname, temporary};
   }
   return best;
 }
 
-std::optional<TableInfo> PostgresCatalogSource::LoadTable(std::string_view name) {
-  const std::optional<Found> found = Find(name);
+std::optional<TableInfo> PostgresCatalogSource::Load(std::string_view name, bool temporary) {
+  const std::optional<Found> found = Find(name, temporary);
   if (!found) return std::nullopt;
   TableInfo info;
   info.name = found->name;
@@ -65,7 +65,7 @@ std::optional<TableInfo> PostgresCatalogSource::LoadTable(std::string_view name)
       "SELECT i.relname, x.indisunique, array_to_string(ARRAY(SELECT a.attname FROM unnest(x.indkey) "
       "WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
       "ORDER BY k.n), E'\\x1f') FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
-      "WHERE x.indrelid = $1::oid ORDER BY i.relname");
+      "WHERE x.indrelid = $1::oid ORDER BY i.oid");
   idx->Bind(1, Value(found->oid));
   while (idx->Step()) {
     IndexInfo i;
@@ -80,14 +80,14 @@ std::optional<TableInfo> PostgresCatalogSource::LoadTable(std::string_view name)
 std::vector<std::string> PostgresCatalogSource::TableNames() {
   auto st = db_.Prepare(
       "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() ORDER BY c.relname");
+      "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() ORDER BY c.oid");
   std::vector<std::string> names;
   while (st->Step()) names.push_back(st->Column(0).Text());
   return names;
 }
 
 bool PostgresCatalogSource::HasRowKey(std::string_view name) {
-  const std::optional<Found> found = Find(name);
+  const std::optional<Found> found = Find(name, false);
   if (!found) return false;
   auto st = db_.Prepare(
       "SELECT count(*) FROM pg_attribute WHERE attrelid = $1::oid AND attname = $2 AND NOT attisdropped");

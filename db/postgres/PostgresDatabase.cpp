@@ -3,7 +3,10 @@
 #include <libpq-fe.h>
 
 #include "db/DatabaseError.h"
+#include "db/postgres/PostgresCatalogSource.h"
+#include "db/postgres/PostgresChangeTracker.h"
 #include "db/postgres/PostgresError.h"
+#include "db/postgres/PostgresPrinter.h"
 #include "db/postgres/PostgresStatement.h"
 #include "db/postgres/RowKey.h"
 
@@ -71,6 +74,17 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .rowIdentity = std::string(kRowKeyColumn),
                                 .parameterPrefix = '$'};
   return postgres;
+}
+
+// The printer's SQL calls only PostgreSQL's own functions: nothing to install.
+std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { return sql::MakePostgresPrinter(); }
+
+std::unique_ptr<CatalogSource> PostgresDatabase::MakeCatalogSource() {
+  return std::make_unique<PostgresCatalogSource>(*this);
+}
+
+std::unique_ptr<ChangeTracker> PostgresDatabase::MakeChangeTracker() {
+  return std::make_unique<PostgresChangeTracker>();
 }
 
 }  // namespace quorvane::db

@@ -35,6 +35,9 @@ class PostgresDatabase final : public Database {
   std::int64_t Changes() const override { return changes_; }
   bool AutoCommit() const override;
   const Dialect& GetDialect() const override;
+  std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
+  std::unique_ptr<CatalogSource> MakeCatalogSource() override;
+  std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
 
   // Where this session is, for messages: "host:port/database" (never a password).
   const std::string& Where() const { return where_; }

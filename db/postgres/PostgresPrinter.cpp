@@ -50,7 +50,8 @@ class PostgresSpelling final : public PrinterSpelling {
   std::string Limit(const std::string& sql, long n) const override {
     return fmt::format("SELECT * FROM ({} LIMIT {}) AS \"__top\"", sql, n);
   }
-  ParamConversion LikePattern() const override { return ParamConversion::RTrim; }
+  // LIKE itself, with ESCAPE '': the pattern binds as it is written.
+  std::string LikePattern(std::string_view pattern) const override { return std::string(pattern); }
 
   std::string Call(Builtin f, const std::vector<std::string>& a, ColumnKind from) const override {
     switch (f) {

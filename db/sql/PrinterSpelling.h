@@ -1,6 +1,6 @@
 // PrinterSpelling: how one backend writes what the dialect printer composes.
 //
-// The printer (SqlitePrinter.cpp: the statements, the stated orders, the text rule,
+// The printer (DialectPrinter.cpp: the statements, the stated orders, the text rule,
 // the kinds of stored values) is one for every backend; a backend gives it the words
 // its SQL spells differently: parameters, logical literals, the text rule's
 // comparison, temporary table names, the row a statement updates, and the functions
@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/ColumnKind.h"
@@ -34,7 +35,7 @@ enum class Builtin {
   Left,      // the first (b) characters of (a), none for a negative count
   Right,     // the last (b) characters of (a), none for a negative count
   Like,         // (a) matches the LIKE pattern (b), case-sensitive, no escape character
-  LikeLiteral,  // the same, (b) a literal pattern converted as LikePattern() says
+  LikeLiteral,  // the same, (b) a literal pattern converted by LikePattern()
   CastReal,
   CastText,
   CastBlob,
@@ -63,8 +64,9 @@ class PrinterSpelling {
   virtual std::string Limit(const std::string& sql, long n) const = 0;
   // ARGS of function F; FROM: the kind of the first argument.
   virtual std::string Call(Builtin f, const std::vector<std::string>& args, ColumnKind from) const = 0;
-  // A LIKE whose pattern is a literal of the script: the pattern's conversion.
-  virtual ParamConversion LikePattern() const = 0;
+  // What a LIKE pattern (% and _, without its trailing blanks) binds as for Call's
+  // LikeLiteral (BackendPrinter::LikePattern); letter case counts.
+  virtual std::string LikePattern(std::string_view pattern) const = 0;
 };
 
 // The printer of the dialect, writing SQL as SPELLING says (which must outlive it).

@@ -242,7 +242,7 @@ TEST(PostgresBackend, CatalogueFindsTablesWithoutRegardToCaseAndReadsKindsFromTy
       "CREATE TABLE customer (code integer); CREATE TEMP TABLE \"#tmp\" (x int);"
       "CREATE TABLE \"CUSTOMER\" (x int)");
   db::PostgresCatalogSource catalog(pg.Db());
-  const auto order = catalog.LoadTable("order");
+  const auto order = catalog.Load("order", false);
   ASSERT_TRUE(order);
   EXPECT_EQ(order->name, "Order");
   EXPECT_FALSE(order->temporary);
@@ -260,14 +260,17 @@ TEST(PostgresBackend, CatalogueFindsTablesWithoutRegardToCaseAndReadsKindsFromTy
   EXPECT_EQ(order->FindIndex("order_code")->columns, (std::vector<std::string>{"Code", "Order"}));
   EXPECT_TRUE(catalog.HasRowKey("ORDER"));
   // An exact spelling wins over another letter case; temporary tables are found.
-  EXPECT_EQ(catalog.LoadTable("customer")->name, "customer");
-  EXPECT_EQ(catalog.LoadTable("CUSTOMER")->name, "CUSTOMER");
-  EXPECT_EQ(catalog.LoadTable("Customer")->columns.size(), 1u);
+  EXPECT_EQ(catalog.Load("customer", false)->name, "customer");
+  EXPECT_EQ(catalog.Load("CUSTOMER", false)->name, "CUSTOMER");
+  EXPECT_EQ(catalog.Load("Customer", false)->columns.size(), 1u);
   EXPECT_FALSE(catalog.HasRowKey("customer"));
-  ASSERT_TRUE(catalog.LoadTable("#TMP"));
-  EXPECT_TRUE(catalog.LoadTable("#TMP")->temporary);
-  EXPECT_FALSE(catalog.LoadTable("nothing"));
-  EXPECT_EQ(catalog.TableNames(), (std::vector<std::string>{"CUSTOMER", "Order", "customer"}));
+  ASSERT_TRUE(catalog.Load("#TMP", true));
+  EXPECT_TRUE(catalog.Load("#TMP", true)->temporary);
+  EXPECT_FALSE(catalog.Load("#TMP", false));  // asked among the permanent tables
+  EXPECT_FALSE(catalog.Load("Order", true));
+  EXPECT_FALSE(catalog.Load("nothing", false));
+  // Oldest first.
+  EXPECT_EQ(catalog.TableNames(), (std::vector<std::string>{"Order", "customer", "CUSTOMER"}));
 }
 
 }  // namespace

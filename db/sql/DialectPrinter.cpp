@@ -1,20 +1,21 @@
-// SqlitePrinter: prints resolved dialect statements as SQLite SQL.
+// DialectPrinter: prints resolved dialect statements as one backend's SQL.
 //
-// Every rule of the dialect that SQLite does differently is mapped here explicitly:
-// "/" is real division that fails on zero, ROUND and the integer and money casts
-// round halves away from zero, date literals become ISO text, date minus date is
-// whole days, LIKE is case-sensitive, IIF is a CASE, values stored into integer and
-// money columns are rounded, SUM and AVG are exact, and wherever the dialect leaves
-// "one of several rows" or the order of stored rows open, an order is stated (see
-// "stated orders" below). Text follows the product's rule (db/TrailingBlanks.h):
-// text comparisons, IN, BETWEEN, CASE, grouping, DISTINCT, compounds, ordering and
-// MIN/MAX take the RTRIM collation, stated here whatever the schema declares; LEN,
-// LEFT, RIGHT, SUBSTRING, LIKE and concatenation see stored values without trailing
-// blanks (a literal written in the script keeps its blanks there: ' ' between two
-// names is the author's blank); text stored into a text column loses its trailing
-// blanks. The functions named qv_* are registered on the connection by
-// SqliteFunctions. Identifiers are always quoted and columns always
-// qualified, so nothing can be mistaken for a literal or another table's column.
+// The statements, the stated orders, the text rule and the kinds of stored values are
+// composed here, once for every backend; the words each backend spells its own way
+// come from its PrinterSpelling (PrinterSpelling.h). Every rule of the dialect is
+// mapped explicitly: "/" is real division that fails on zero, ROUND and the integer
+// and money casts round halves away from zero, date literals become ISO dates, date
+// minus date is whole days, LIKE is case-sensitive, IIF is a CASE, values stored into
+// integer and money columns are rounded, SUM and AVG are exact, and wherever the
+// dialect leaves "one of several rows" or the order of stored rows open, an order is
+// stated (see "stated orders" below). Text follows the product's rule
+// (db/TrailingBlanks.h): text comparisons, IN, BETWEEN, CASE, grouping, DISTINCT,
+// compounds, ordering and MIN/MAX compare by the spelling's text rule; LEN, LEFT,
+// RIGHT, SUBSTRING, LIKE and concatenation see stored values without trailing blanks
+// (a literal written in the script keeps its blanks there: ' ' between two names is
+// the author's blank); text stored into a text column loses its trailing blanks.
+// Identifiers are always quoted and columns always qualified, so nothing can be
+// mistaken for a literal or another table's column.
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -59,6 +60,8 @@ ColumnType ItemType(const SelectCore& c, long position) {
 class DialectPrinter final : public BackendPrinter {
  public:
   explicit DialectPrinter(const PrinterSpelling& spelling) : sp_(spelling) {}
+
+  std::string LikePattern(std::string_view pattern) const override { return sp_.LikePattern(pattern); }
 
   Translation Print(const Stmt& stmt, Resolution resolution) override {
     Translation t;
@@ -501,7 +504,8 @@ class DialectPrinter final : public BackendPrinter {
     }
     tr_->inlineLiterals.emplace_back(e.slot, e.text);
     if (e.literal != LiteralKind::String) return e.text;
-    return QuoteText(ConvertLiteral(e.text, conv));
+    const std::string text = ConvertLiteral(e.text, conv);
+    return QuoteText(conv == ParamConversion::Glob ? sp_.LikePattern(text) : text);
   }
 
   // E as a date: a text literal is read as a date at translation; other text is
@@ -613,7 +617,7 @@ class DialectPrinter final : public BackendPrinter {
         const Expr& pattern = *e.args[1];
         const std::string match =
             IsStringLiteral(pattern)
-                ? Call(Builtin::LikeLiteral, {Trimmed(*e.args[0]), Literal(pattern, sp_.LikePattern())})
+                ? Call(Builtin::LikeLiteral, {Trimmed(*e.args[0]), Literal(pattern, ParamConversion::Glob)})
                 : Call(Builtin::Like, {Trimmed(*e.args[0]), Trimmed(pattern)});
         return e.negated ? "(NOT " + match + ")" : match;
       }
@@ -771,72 +775,8 @@ class DialectPrinter final : public BackendPrinter {
 
 }  // namespace
 
-namespace {
-
-// SQLite: parameters "?N" of any type, logicals 1 and 0, the RTRIM collation for the
-// text rule, temporary tables in "temp", rows by their row number, and the qv_*
-// functions that SqliteFunctions registers on every connection.
-class SqliteSpelling final : public PrinterSpelling {
- public:
-  std::string Parameter(std::size_t n, ColumnType) const override { return fmt::format("?{}", n); }
-  std::string Logical(bool value) const override { return value ? "1" : "0"; }
-  std::string TextRule(std::string sql, ColumnType type) const override { return CollatedText(std::move(sql), type); }
-  std::string TempTable(const std::string& quotedName) const override { return "temp." + quotedName; }
-  std::string RowOf(const std::string& alias) const override { return alias + ".rowid"; }
-  std::string Differs(const std::string& a, const std::string& b) const override { return a + " IS NOT " + b; }
-  std::string ColumnDeclaration(ColumnType type, const std::string& declared) const override {
-    const std::string decl = declared.empty() ? DeclaredTypeName(type) : declared;
-    return decl.empty() ? decl : CollatedText(decl, type);
-  }
-  // NOT NOT applies the database's own truth test (the one of CASE WHEN) and prints
-  // the value once: printing it twice would double the text at every level of casts.
-  std::string AsLogical(const std::string& sql, ColumnKind) const override { return "(NOT NOT " + sql + ")"; }
-  std::string Limit(const std::string& sql, long n) const override {
-    return fmt::format("SELECT * FROM ({} LIMIT {})", sql, n);
-  }
-  // SQLite's LIKE ignores letter case; the dialect's does not. A GLOB with the pattern
-  // translated (the Glob conversion) is case-sensitive.
-  ParamConversion LikePattern() const override { return ParamConversion::Glob; }
-  std::string Call(Builtin f, const std::vector<std::string>& a, ColumnKind) const override {
-    auto fn = [&](const char* name) {
-      std::string sql = std::string(name) + "(";
-      for (std::size_t i = 0; i < a.size(); ++i) sql += (i ? ", " : "") + a[i];
-      return sql + ")";
-    };
-    switch (f) {
-      case Builtin::Integer: return fn("qv_int");
-      case Builtin::Money: return fn("qv_money");
-      case Builtin::Real: return fn("qv_real");
-      case Builtin::Date: return fn("qv_date");
-      case Builtin::Time: return fn("qv_time");
-      case Builtin::Days: return fn("qv_days");
-      case Builtin::AddDays: return fn("qv_adddays");
-      case Builtin::Divide: return fn("qv_div");
-      case Builtin::Modulo: return fn("qv_mod");
-      case Builtin::Round: return fn("qv_round");
-      case Builtin::Sum: return fn("qv_sum");
-      case Builtin::Avg: return fn("qv_avg");
-      case Builtin::Left: return "substr(" + a[0] + ", 1, " + a[1] + ")";
-      case Builtin::Right: return fn("qv_right");
-      case Builtin::Like: return "(" + fn("qv_like") + ")";
-      case Builtin::LikeLiteral: return "(" + a[0] + " GLOB " + a[1] + ")";
-      case Builtin::CastReal: return "CAST(" + a[0] + " AS REAL)";
-      case Builtin::CastText: return "CAST(" + a[0] + " AS TEXT)";
-      case Builtin::CastBlob: return "CAST(" + a[0] + " AS BLOB)";
-    }
-    return fn("unknown");
-  }
-};
-
-}  // namespace
-
 std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling) {
   return std::make_unique<DialectPrinter>(spelling);
-}
-
-std::unique_ptr<BackendPrinter> MakeSqlitePrinter() {
-  static const SqliteSpelling sqlite;
-  return MakeDialectPrinter(sqlite);
 }
 
 std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns) {
