@@ -7,7 +7,8 @@
 // connects (and switches the file to write-ahead logging).
 // Values not of their column's kind (db/ValueCheck.h) are checked beside the run, on
 // the database as it was before its first write (StartValueCheck); they are listed in
-// the report and do not stop the run, but make its exit code 3.
+// the report and do not stop the run, but make its exit code 3. A server's typed
+// columns hold only values of their kind, so there the value check has nothing to do.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +17,20 @@
 
 #include "app/RunReport.h"
 #include "db/BackgroundValueCheck.h"
+#include "db/DatabaseUri.h"
 
 namespace quorvane {
 
 // Values listed one by one in the report; the rest are counted.
 inline constexpr std::size_t kListedInvalidValues = 200;
 
-// Throws db::DatabaseError naming every problem when DATABASEPATH lacks something
-// the run needs (or is not a database at all).
-void CheckDatabaseBeforeRun(const std::string& databasePath);
+// Throws db::DatabaseError naming every problem when DATABASE lacks something the
+// run needs (or is not a database at all).
+void CheckDatabaseBeforeRun(const db::DatabaseUri& database);
 
-// Starts the value check of DATABASEPATH; call it after the run has connected and
-// before it writes. Its Result() goes into the report's invalid values.
-std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const std::string& databasePath);
+// Starts the value check of DATABASE; call it after the run has connected and before
+// it writes. Its Result() goes into the report's invalid values. Null for a server
+// database (see above).
+std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const db::DatabaseUri& database);
 
 }  // namespace quorvane

@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
 #include "app/RunMarker.h"
 #include "db/DatabaseError.h"
+#include "db/GuardedUnit.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
 #include "db/sql/ValueConversion.h"
@@ -183,15 +185,19 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
   position_ = RunPosition{"", "check the database", ""};
-  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath);
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.database);
 
   position_ = RunPosition{"", "connect", ""};
-  RuzuConnection.SetDatabasePath(env_.databasePath);
+  RuzuConnection.SetDatabase(env_.database);
   RuzuConnection.Connect();
   // Before the first write: the check reads the values the run will read.
-  const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.databasePath);
-  RunMarker marker(env_.databasePath);
-  env_.report->previousRunIncomplete = marker.Begin();
+  const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.database);
+  // The marker is a file beside the database: a server's database has no folder of ours.
+  std::optional<RunMarker> marker;
+  if (env_.database.scheme == db::DatabaseUri::Scheme::Sqlite) {
+    marker.emplace(env_.database.path);
+    env_.report->previousRunIncomplete = marker->Begin();
+  }
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
                        &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
@@ -227,12 +233,12 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   }
 
   position_ = RunPosition{"", "check values", ""};
-  env_.report->invalidValues = valueCheck->Result();
+  if (valueCheck) env_.report->invalidValues = valueCheck->Result();
 
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
-  marker.Completed();
+  if (marker) marker->Completed();
   progress.Finish();
   ProcessMessages();
   position_ = RunPosition{};
@@ -264,9 +270,11 @@ void TFrmQuorvane::WalkOrders() {
       // move to the next order; an order that could not be put into editing is
       // left as it was.
       try {
+        db::GuardedUnit guard(RuzuConnection);
         TblOrder.Edit();
         bar.StepBy(1);
         ProcessCurrentOrder();
+        guard.Completed();
         ++env_.report->Pass(kOrdersPass).done;
       } catch (...) {
         // An error after which the database may have undone work is not one order's:
@@ -290,7 +298,10 @@ std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {
   // be counted, counts nothing rather than stopping a run that has done its work.
   if (!table.Active()) return 0;
   try {
-    return table.RecordCount();
+    db::GuardedUnit guard(RuzuConnection);
+    const std::int64_t n = table.RecordCount();
+    guard.Completed();
+    return n;
   } catch (const db::DatabaseError& e) {
     if (e.Fatal()) throw;
     return 0;

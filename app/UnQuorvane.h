@@ -33,8 +33,8 @@ namespace quorvane {
 // What a run needs from outside: where the database is, which date is today, the
 // site identifiers, where progress shows and where the report goes.
 struct RunEnvironment {
-  std::string databasePath;  // the SQLite file "Ruzu" resolved to
-  db::Date today;            // the date the run treats as today
+  db::DatabaseUri database;  // the database "Ruzu" resolved to
+  db::Date today;           // the date the run treats as today
   SiteIdentifiers sites;
   ui::ProgressView* view = nullptr;  // never null while a run is going
   RunReport* report = nullptr;       // never null while a run is going

@@ -38,6 +38,9 @@ class Database {
   virtual std::int64_t Changes() const = 0;
   // True when no transaction is open.
   virtual bool AutoCommit() const = 0;
+  // True while the open transaction can only be rolled back: an error aborted it (a
+  // backend whose Dialect says failedStatementAbortsTransaction).
+  virtual bool TransactionFailed() const { return false; }
   // What the layer must know of this backend's SQL and transactions.
   virtual const Dialect& GetDialect() const = 0;
 

@@ -53,7 +53,12 @@ void PostgresDatabase::Exec(std::string_view sql) {
   const std::string text(sql);
   pg_result* r = PQexec(conn_, text.c_str());
   Check(r, text);
+  // COMMIT of a transaction that an error aborted succeeds as a ROLLBACK: its work is
+  // gone, which must never pass for stored.
+  const bool rolledBack = text == "COMMIT" && std::string_view(PQcmdStatus(r)) == "ROLLBACK";
   PQclear(r);
+  if (rolledBack)
+    throw DatabaseError("COMMIT rolled back a transaction that an earlier error had aborted", 1, text).SetFatal();
 }
 
 std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {
@@ -61,6 +66,8 @@ std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {
 }
 
 bool PostgresDatabase::AutoCommit() const { return PQtransactionStatus(conn_) == PQTRANS_IDLE; }
+
+bool PostgresDatabase::TransactionFailed() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
 
 // PostgreSQL: an error aborts the open transaction; writers lock rows, not the
 // database; nulls sort last; parameters are "$N" and the printer states their types;
@@ -72,7 +79,14 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .nullsSortFirst = false,
                                 .typedParameters = true,
                                 .rowIdentity = std::string(kRowKeyColumn),
-                                .parameterPrefix = '$'};
+                                .parameterPrefix = '$',
+                                .beginWork = "BEGIN",
+                                .textRulePrefix = "(rtrim(",
+                                .textRuleSuffix = ", ' ') COLLATE \"C\")",
+                                .isSame = " IS NOT DISTINCT FROM ",
+                                .isDifferent = " IS DISTINCT FROM ",
+                                .trueSql = "TRUE",
+                                .falseSql = "FALSE"};
   return postgres;
 }
 

@@ -34,6 +34,7 @@ class PostgresDatabase final : public Database {
   void Exec(std::string_view sql) override;
   std::int64_t Changes() const override { return changes_; }
   bool AutoCommit() const override;
+  bool TransactionFailed() const override;
   const Dialect& GetDialect() const override;
   std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;

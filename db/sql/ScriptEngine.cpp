@@ -165,6 +165,8 @@ struct ScriptEngine::Impl {
   std::function<void(std::string_view)> beforeWrite;
   std::function<void()> afterStatement;
   std::function<void()> tryErrorCheck;
+  std::function<void()> beginGuard;
+  std::function<void(bool)> endGuard;
   std::int64_t tryFailures = 0;
 
   struct TextEntry {
@@ -469,7 +471,7 @@ struct ScriptEngine::Impl {
 
   void RunTry(Stmt& s, Run& run) {
     try {
-      RunBlock(s.body, run);
+      RunBlock(s.body, run, /*guarded=*/true);
     } catch (const DatabaseError& e) {
       // A TRY block traps a failing statement, never an error after which the
       // database may have undone work: that one ends the script.
@@ -482,14 +484,26 @@ struct ScriptEngine::Impl {
     }
   }
 
-  void RunBlock(std::vector<StmtPtr>& stmts, Run& run) {
+  // GUARDED: each statement is a guarded unit of the connection (the body of a TRY).
+  void RunBlock(std::vector<StmtPtr>& stmts, Run& run, bool guarded = false) {
     for (auto& s : stmts) {
       if (s->kind == StmtKind::Try) {
         RunTry(*s, run);
         continue;
       }
       try {
-        Execute(*s, run);
+        if (guarded && beginGuard) {
+          beginGuard();
+          try {
+            Execute(*s, run);
+          } catch (...) {
+            endGuard(true);
+            throw;
+          }
+          endGuard(false);
+        } else {
+          Execute(*s, run);
+        }
       } catch (const DatabaseError& e) {
         if (e.StatementNumber() != 0) throw;
         throw e.At(StatementText(*s, run), s->number);
@@ -598,6 +612,11 @@ void ScriptEngine::SetWriteHooks(std::function<void(std::string_view table)> bef
                                  std::function<void()> afterStatement) {
   impl_->beforeWrite = std::move(beforeWrite);
   impl_->afterStatement = std::move(afterStatement);
+}
+
+void ScriptEngine::SetGuardHooks(std::function<void()> begin, std::function<void(bool)> end) {
+  impl_->beginGuard = std::move(begin);
+  impl_->endGuard = std::move(end);
 }
 
 void ScriptEngine::SetTryErrorCheck(std::function<void()> check) { impl_->tryErrorCheck = std::move(check); }

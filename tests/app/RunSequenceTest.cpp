@@ -1,5 +1,6 @@
 // The run sequence of the window: the site tests read System afresh, the per-order
 // guard, skipped orders and the bar, an error outside the guard, and one run at a time.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <set>
@@ -43,7 +44,7 @@ class RecordingView final : public ui::ProgressView {
 
 struct RunSetup {
   explicit RunSetup(Fixture& db) {
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = *db::ParseIsoDate("2024-03-14");
     env.view = &view;
     env.report = &report;

@@ -6,6 +6,7 @@
 //   w.report.Failures(); w.frm.Position(); w.frm.bar.Position();
 #pragma once
 
+#include "db/DatabaseFactory.h"
 #include <utility>
 
 #include "app/RunReport.h"
@@ -34,7 +35,7 @@ class TestWindow {
   static RunEnvironment Environment(const Fixture& db, db::Date today, SiteIdentifiers sites,
                                     ui::ProgressView* view, RunReport* report) {
     RunEnvironment env;
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = today;
     env.sites = std::move(sites);
     env.view = view;

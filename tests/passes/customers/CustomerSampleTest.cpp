@@ -1,5 +1,6 @@
 // The whole run on a generated sample database: every customer's figures agree with
 // the invoices and receipts behind them, counted here directly in SQLite.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +56,7 @@ TEST_F(CustomerSampleTest, FiguresAgreeWithInvoicesAndReceipts) {
     before.Exec("CREATE TABLE keep AS SELECT Code, YtdProf, MtdProf FROM Customer");
   }
   RunEnvironment env;
-  env.databasePath = path_;
+  env.database = db::SqliteUri(path_);
   env.today = today_;
   ui::NoneView view;
   RunReport report;
