@@ -14,12 +14,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Dialect.h"
 #include "db/Statement.h"
 
 namespace quorvane::db {
 
+class BulkInsert;
 class CatalogSource;
 class ChangeTracker;
 namespace sql {
@@ -52,6 +54,10 @@ class Database {
   // What tells kept reads that a table may have changed (ChangeTracker.h); destroyed
   // before this database.
   virtual std::unique_ptr<ChangeTracker> MakeChangeTracker() = 0;
+  // A load of whole rows into TABLE's COLUMNS (BulkInsert.h); by default a prepared
+  // INSERT per row.
+  virtual std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table,
+                                                      const std::vector<std::string>& columns);
 };
 
 }  // namespace quorvane::db

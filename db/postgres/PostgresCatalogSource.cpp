@@ -3,6 +3,7 @@
 #include "db/Catalog.h"
 
 #include "db/postgres/PostgresDatabase.h"
+#include "db/postgres/PostgresSchema.h"
 #include "db/postgres/PostgresTypes.h"
 #include "db/postgres/RowKey.h"
 
@@ -52,15 +53,21 @@ std::optional<TableInfo> PostgresCatalogSource::Load(std::string_view name, bool
       "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
   cols->Bind(1, Value(found->oid));
   int position = 0;
+  bool rowKey = false;
   while (cols->Step()) {
     ColumnInfo c;
     c.name = cols->Column(0).Text();
-    if (c.name == kRowKeyColumn) continue;
+    if (c.name == kRowKeyColumn) {
+      rowKey = true;
+      continue;
+    }
     c.type = PostgresColumnType(cols->Column(1).Text(), static_cast<int>(cols->ColumnInteger(2)));
     c.declaredType = DeclaredTypeName(c.type);
     c.position = position++;
     info.columns.push_back(std::move(c));
   }
+  // Temporary tables are the engine's: it never names their rows.
+  if (!rowKey && !temporary) info.addRowIdentity = AddRowKeySql(info.name);
   auto idx = db_.Prepare(
       "SELECT i.relname, x.indisunique, array_to_string(ARRAY(SELECT a.attname FROM unnest(x.indkey) "
       "WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "

@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/postgres/PostgresCatalogSource.h"
 #include "db/postgres/PostgresChangeTracker.h"
+#include "db/postgres/PostgresCopyIn.h"
 #include "db/postgres/PostgresError.h"
 #include "db/postgres/PostgresPrinter.h"
 #include "db/postgres/PostgresStatement.h"
@@ -95,6 +96,11 @@ std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { ret
 
 std::unique_ptr<CatalogSource> PostgresDatabase::MakeCatalogSource() {
   return std::make_unique<PostgresCatalogSource>(*this);
+}
+
+std::unique_ptr<BulkInsert> PostgresDatabase::BeginBulkInsert(const std::string& table,
+                                                              const std::vector<std::string>& columns) {
+  return std::make_unique<PostgresCopyIn>(*this, table, columns);
 }
 
 std::unique_ptr<ChangeTracker> PostgresDatabase::MakeChangeTracker() {

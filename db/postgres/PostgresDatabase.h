@@ -39,6 +39,7 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
+  std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
 
   // Where this session is, for messages: "host:port/database" (never a password).
   const std::string& Where() const { return where_; }

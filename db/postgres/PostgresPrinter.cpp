@@ -35,6 +35,11 @@ class PostgresSpelling final : public PrinterSpelling {
     return "(rtrim(" + sql + ", ' ') COLLATE \"C\")";
   }
   std::string TempTable(const std::string& quotedName) const override { return "pg_temp." + quotedName; }
+  // An index takes its table's schema (here the session's temporary one).
+  std::string CreateTempIndex(const std::string& index, const std::string& table,
+                              const std::string& column) const override {
+    return "CREATE INDEX IF NOT EXISTS " + index + " ON pg_temp." + table + " (" + column + ")";
+  }
   // The physical address is stable within one statement, which is all the printer
   // asks of it (an UPDATE ... FROM names the rows it updates by it).
   std::string RowOf(const std::string& alias) const override { return alias + ".ctid"; }

@@ -62,6 +62,10 @@ class DialectPrinter final : public BackendPrinter {
   explicit DialectPrinter(const PrinterSpelling& spelling) : sp_(spelling) {}
 
   std::string LikePattern(std::string_view pattern) const override { return sp_.LikePattern(pattern); }
+  std::string TempTable(const std::string& name) const override { return sp_.TempTable(QuoteName(name)); }
+  std::string LookupIndex(const std::string& table, const std::string& column) const override {
+    return sp_.CreateTempIndex(QuoteName(table + "__" + column), QuoteName(table), QuoteName(column));
+  }
 
   Translation Print(const Stmt& stmt, Resolution resolution) override {
     Translation t;

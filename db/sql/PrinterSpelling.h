@@ -52,6 +52,10 @@ class PrinterSpelling {
   virtual std::string TextRule(std::string sql, ColumnType type) const = 0;
   // A temporary table's quoted NAME as statements reach it.
   virtual std::string TempTable(const std::string& quotedName) const = 0;
+  // "CREATE INDEX IF NOT EXISTS" INDEX (quoted) on COLUMN (quoted) of the temporary
+  // table TABLE (quoted).
+  virtual std::string CreateTempIndex(const std::string& index, const std::string& table,
+                                      const std::string& column) const = 0;
   // The identity of the current row of the table aliased ALIAS (quoted), within one statement.
   virtual std::string RowOf(const std::string& alias) const = 0;
   // "a <op> b": true when a and b differ, null counting as a value.

@@ -398,19 +398,22 @@ struct ScriptEngine::Impl {
       return;
     }
     for (const auto& [table, column] : t.lookupIndexes)
-      db.Exec("CREATE INDEX IF NOT EXISTS temp." + QuoteName(table + "__" + column) + " ON " + QuoteName(table) + " (" +
-              QuoteName(column) + ")");
+      db.Exec(printer->LookupIndex(table, column));
     const std::size_t n = t.statements.size();
     const std::size_t first = step == ParkedStep::InsertOnly ? n - 1 : 0;
     ResultSet result;
-    if (n - first > 1) db.Exec("SAVEPOINT qv_statement");
+    // A statement printed as several is undone as a whole: under a savepoint inside a
+    // transaction, else in a transaction of its own.
+    const bool several = n - first > 1;
+    const bool own = several && db.AutoCommit();
+    if (several) db.Exec(own ? "BEGIN" : "SAVEPOINT qv_statement");
     try {
       for (std::size_t i = first; i < n; ++i)
         RunBackend(c, i, run, t.returnsRows && i + 1 == n ? &result : nullptr);
     } catch (...) {
-      if (n - first > 1) {
+      if (several) {
         try {
-          db.Exec("ROLLBACK TO qv_statement; RELEASE qv_statement");
+          db.Exec(own ? "ROLLBACK" : "ROLLBACK TO qv_statement; RELEASE qv_statement");
         } catch (const DatabaseError&) {
         }
       }
@@ -418,7 +421,7 @@ struct ScriptEngine::Impl {
       else if (t.changesSchema) SchemaChanged(t.schemaTable);
       throw;
     }
-    if (n - first > 1) db.Exec("RELEASE qv_statement");
+    if (several) db.Exec(own ? "COMMIT" : "RELEASE qv_statement");
     if (t.changesSchema && first == 0) SchemaChanged(t.schemaTable);
     if (t.returnsRows) {
       for (const auto& o : t.outputs) result.columns.push_back({o.name, o.type});
@@ -453,7 +456,7 @@ struct ScriptEngine::Impl {
         // Said here: the database would name the table with its internal "temp." prefix.
         throw DatabaseError("no such table: " + t.schemaTable);
       }
-      db.Exec("DELETE FROM temp." + QuoteName(catalog.FindTable(folded)->name));
+      db.Exec("DELETE FROM " + printer->TempTable(catalog.FindTable(folded)->name));
       parked.emplace(folded, Structure(folded));
       return ParkedStep::Done;
     }
@@ -464,7 +467,7 @@ struct ScriptEngine::Impl {
       // CREATE TABLE: the emptied table is the new one. SELECT ... INTO: insert only.
       return t.statements.size() == 1 ? ParkedStep::Done : ParkedStep::InsertOnly;
     }
-    db.Exec("DROP TABLE temp." + QuoteName(t.schemaTable));
+    db.Exec("DROP TABLE " + printer->TempTable(t.schemaTable));
     SchemaChanged(t.schemaTable);
     return ParkedStep::RunAll;
   }

@@ -22,6 +22,10 @@ class SqliteSpelling final : public PrinterSpelling {
   std::string Logical(bool value) const override { return value ? "1" : "0"; }
   std::string TextRule(std::string sql, ColumnType type) const override { return CollatedText(std::move(sql), type); }
   std::string TempTable(const std::string& quotedName) const override { return "temp." + quotedName; }
+  std::string CreateTempIndex(const std::string& index, const std::string& table,
+                              const std::string& column) const override {
+    return "CREATE INDEX IF NOT EXISTS temp." + index + " ON " + table + " (" + column + ")";
+  }
   std::string RowOf(const std::string& alias) const override { return alias + ".rowid"; }
   std::string Differs(const std::string& a, const std::string& b) const override { return a + " IS NOT " + b; }
   std::string ColumnDeclaration(ColumnType type, const std::string& declared) const override {
