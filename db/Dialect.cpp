@@ -11,7 +11,7 @@ std::string Dialect::TextRule(std::string sql, ColumnType type) const {
 
 std::string Dialect::TextEquals(const std::string& column, ColumnType type, bool bytewise,
                                 const std::string& value) const {
-  std::string sql = TextRule(column, type) + " = " + value;
+  std::string sql = TextRule(column, type) + " = " + (textRuleOnBothSides ? TextRule(value, type) : value);
   if (!bytewise || !FollowsTextRule(type.kind)) return sql;
   return sql + " AND " + TextRange(column, value);
 }

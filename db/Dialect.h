@@ -36,6 +36,9 @@ struct Dialect {
   // The text rule around SQL "{}" (trailing blanks not counted, bytes in order).
   std::string textRulePrefix = "";
   std::string textRuleSuffix = " COLLATE RTRIM";
+  // The rule applies to both sides of a comparison (a trimmed value); else the first
+  // side's collation decides.
+  bool textRuleOnBothSides = false;
   std::string isSame = " IS ";         // a = b, null equal to null
   std::string isDifferent = " IS NOT ";
   std::string trueSql = "1";

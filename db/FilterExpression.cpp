@@ -317,7 +317,9 @@ class SqlWriter {
       v = Value(d->ToIso());
     }
     parameters.push_back(std::move(v));
-    return dialect_.Parameter(next_++);
+    const std::string parameter = dialect_.Parameter(next_++);
+    if (other && dialect_.textRuleOnBothSides) return dialect_.TextRule(parameter, other->type);
+    return parameter;
   }
 
   std::string Compare(const FilterNode& n) {

@@ -84,6 +84,7 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .beginWork = "BEGIN",
                                 .textRulePrefix = "(rtrim(",
                                 .textRuleSuffix = ", ' ') COLLATE \"C\")",
+                                .textRuleOnBothSides = true,
                                 .isSame = " IS NOT DISTINCT FROM ",
                                 .isDifferent = " IS DISTINCT FROM ",
                                 .trueSql = "TRUE",

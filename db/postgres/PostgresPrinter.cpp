@@ -35,6 +35,13 @@ class PostgresSpelling final : public PrinterSpelling {
     return "(rtrim(" + sql + ", ' ') COLLATE \"C\")";
   }
   std::string TempTable(const std::string& quotedName) const override { return "pg_temp." + quotedName; }
+  // Both sides are trimmed and compared byte-wise.
+  std::string TextOperand(std::string sql) const override { return TextRule(std::move(sql), {ColumnKind::Text, 0}); }
+  std::string TextSubquery(std::string sql) const override {
+    return "SELECT " + TextOperand("\"__in\".\"v\"") + " FROM (" + sql + ") AS \"__in\" (\"v\")";
+  }
+  // Only the grouping expression itself may stand in the select list.
+  std::string GroupedText(std::string sql, ColumnType type) const override { return TextRule(std::move(sql), type); }
   // An index takes its table's schema (here the session's temporary one).
   std::string CreateTempIndex(const std::string& index, const std::string& table,
                               const std::string& column) const override {
@@ -93,6 +100,11 @@ class PostgresSpelling final : public PrinterSpelling {
       }
       case Builtin::Left: return "left(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";
       case Builtin::Right: return "right(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";
+      case Builtin::Substring: {
+        std::string sql = "substr(" + a[0];
+        for (std::size_t i = 1; i < a.size(); ++i) sql += ", (" + a[i] + ")::integer";
+        return sql + ")";
+      }
       case Builtin::Like:
       case Builtin::LikeLiteral: return "((" + a[0] + ") LIKE (" + a[1] + ") ESCAPE '')";
       case Builtin::CastReal: return "(" + a[0] + ")::float8";

@@ -412,6 +412,10 @@ class DialectPrinter final : public BackendPrinter {
   std::string Core(const SelectCore& c, const std::vector<ColumnType>* store, bool first, bool compound) {
     std::string sql = c.distinct ? "SELECT DISTINCT " : "SELECT ";
     // Rows that DISTINCT or a compound compares are compared by the text rule.
+    // Text columns of the GROUP BY are grouped by the text rule: in the select list
+    // they are printed as the backend takes them there (see E).
+    const std::vector<ExprPtr>* outerGrouping = grouping_;
+    grouping_ = c.groupBy.empty() ? nullptr : &c.groupBy;
     auto item = [&](const Expr& e, std::size_t n) {
       std::string v = store ? Store(e, (*store)[n]) : E(e);
       return c.distinct || compound ? sp_.TextRule(std::move(v), e.type) : v;
@@ -431,6 +435,7 @@ class DialectPrinter final : public BackendPrinter {
       if (first && !store) sql += " AS " + QuoteName(OutputName(it, i));
       ++n;
     }
+    grouping_ = outerGrouping;
     if (!c.from.empty()) sql += " FROM " + From(c.from);
     if (c.where) sql += " WHERE " + E(*c.where);
     if (!c.groupBy.empty()) {
@@ -563,7 +568,10 @@ class DialectPrinter final : public BackendPrinter {
       case ExprKind::Literal: return Literal(e, ParamConversion::None);
       case ExprKind::Column:
         switch (e.ref) {
-          case RefKind::Column: return QuoteName(e.refTable) + "." + QuoteName(e.refColumn);
+          case RefKind::Column: {
+            std::string sql = QuoteName(e.refTable) + "." + QuoteName(e.refColumn);
+            return IsGroupedText(e) ? sp_.GroupedText(std::move(sql), e.type) : sql;
+          }
           case RefKind::Variable: {
             Param p;
             p.variable = true;
@@ -584,9 +592,12 @@ class DialectPrinter final : public BackendPrinter {
       case ExprKind::Case: {
         std::string sql = "CASE";
         const bool dateOperand = e.operand && e.operand->type.kind == ColumnKind::Date;
+        const bool textOperand = e.operand && FollowsTextRule(e.operand->type.kind);
         if (e.operand) sql += " " + (dateOperand ? E(*e.operand) : sp_.TextRule(E(*e.operand), e.operand->type));
         for (std::size_t i = 0; i + 1 < e.args.size(); i += 2)
-          sql += " WHEN " + (dateOperand ? AsDate(*e.args[i]) : E(*e.args[i])) + " THEN " + E(*e.args[i + 1]);
+          sql += " WHEN " +
+                 (dateOperand ? AsDate(*e.args[i]) : textOperand ? sp_.TextOperand(E(*e.args[i])) : E(*e.args[i])) +
+                 " THEN " + E(*e.args[i + 1]);
         if (e.elseExpr) sql += " ELSE " + E(*e.elseExpr);
         return sql + " END";
       }
@@ -599,17 +610,18 @@ class DialectPrinter final : public BackendPrinter {
         std::string sql = "(" + x + (e.negated ? " NOT IN (" : " IN (");
         if (e.select) {
           NoteLookups(*e.select);
-          sql += SelectText(*e.select, nullptr);
+          sql += text ? sp_.TextSubquery(SelectText(*e.select, nullptr)) : SelectText(*e.select, nullptr);
         } else {
           for (std::size_t i = 1; i < e.args.size(); ++i)
-            sql += (i > 1 ? ", " : "") + (date ? AsDate(*e.args[i]) : E(*e.args[i]));
+            sql += (i > 1 ? ", " : "") +
+                   (date ? AsDate(*e.args[i]) : text ? sp_.TextOperand(E(*e.args[i])) : E(*e.args[i]));
         }
         return sql + "))";
       }
       case ExprKind::Between: {
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
-        auto side = [&](const Expr& x) { return date ? AsDate(x) : E(x); };
         const bool text = ComparesText(*e.args[0], *e.args[1]) || ComparesText(*e.args[0], *e.args[2]);
+        auto side = [&](const Expr& x) { return date ? AsDate(x) : text ? sp_.TextOperand(E(x)) : E(x); };
         const std::string x = text ? sp_.TextRule(E(*e.args[0]), {ColumnKind::Text, 0}) : E(*e.args[0]);
         return "(" + x + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + side(*e.args[1]) + " AND " +
                side(*e.args[2]) + ")";
@@ -680,7 +692,7 @@ class DialectPrinter final : public BackendPrinter {
       return sql + ")";
     }
     if (comparison && ComparesText(a, b))
-      return "(" + sp_.TextRule(E(a), {ColumnKind::Text, 0}) + " " + op + " " + E(b) + ")";
+      return "(" + sp_.TextRule(E(a), {ColumnKind::Text, 0}) + " " + op + " " + sp_.TextOperand(E(b)) + ")";
     if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
     if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return Call(Builtin::Days, {AsDate(a), AsDate(b)});
@@ -743,7 +755,11 @@ class DialectPrinter final : public BackendPrinter {
     }
     if (f == "LEFT") return Call(Builtin::Left, {Trimmed(*e.args[0]), E(*e.args[1])});
     if (f == "RIGHT") return Call(Builtin::Right, {Trimmed(*e.args[0]), E(*e.args[1])});
-    if (f == "SUBSTRING" || f == "SUBSTR") return "substr(" + Trimmed(*e.args[0]) + (e.args.size() > 1 ? ", " : "") + Args(e, 1) + ")";
+    if (f == "SUBSTRING" || f == "SUBSTR") {
+      std::vector<std::string> args{Trimmed(*e.args[0])};
+      for (std::size_t i = 1; i < e.args.size(); ++i) args.push_back(E(*e.args[i]));
+      return Call(Builtin::Substring, args);
+    }
     if (f == "LENGTH" || f == "LEN" || f == "CHAR_LENGTH") return "length(" + Trimmed(*e.args[0]) + ")";
     if (f == "COALESCE" || f == "IFNULL" || f == "ISNULL") return "coalesce(" + Args(e) + ")";
     if (f == "CONCAT") {
@@ -771,7 +787,20 @@ class DialectPrinter final : public BackendPrinter {
     throw DatabaseError("unknown type in CAST: " + e.text);
   }
 
+  // True when E, a column in the select list being printed, is a text column of that
+  // query's GROUP BY.
+  bool IsGroupedText(const Expr& e) const {
+    if (!grouping_ || !FollowsTextRule(e.type.kind)) return false;
+    for (const ExprPtr& g : *grouping_)
+      if (g->kind == ExprKind::Column && g->ref == RefKind::Column && NamesEqual(g->refTable, e.refTable) &&
+          NamesEqual(g->refColumn, e.refColumn))
+        return true;
+    return false;
+  }
+
   const PrinterSpelling& sp_;
+  // The GROUP BY of the query whose select list is being printed, or null.
+  const std::vector<ExprPtr>* grouping_ = nullptr;
   Resolution* res_ = nullptr;
   Translation* tr_ = nullptr;
   std::vector<Param>* params_ = nullptr;

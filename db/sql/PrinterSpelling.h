@@ -34,6 +34,7 @@ enum class Builtin {
   Avg,       // AVG(x), exact likewise
   Left,      // the first (b) characters of (a), none for a negative count
   Right,     // the last (b) characters of (a), none for a negative count
+  Substring,  // (b) and (c) are optional: the characters of (a) from (b), (c) of them
   Like,         // (a) matches the LIKE pattern (b), case-sensitive, no escape character
   LikeLiteral,  // the same, (b) a literal pattern converted by LikePattern()
   CastReal,
@@ -50,6 +51,15 @@ class PrinterSpelling {
   // SQL compared, grouped and sorted by the text rule (trailing blanks not counted,
   // bytes in order) when TYPE is a text kind; SQL unchanged otherwise.
   virtual std::string TextRule(std::string sql, ColumnType type) const = 0;
+  // The other side of a comparison by the text rule whose first side took TextRule:
+  // SQL as the backend compares it (a collation applies to both sides; a trimmed value
+  // needs the other one trimmed too).
+  virtual std::string TextOperand(std::string sql) const = 0;
+  // The same for the one-column subquery SQL of "x IN (SQL)".
+  virtual std::string TextSubquery(std::string sql) const = 0;
+  // A text column SQL of TYPE in the select list of a query grouped by it (the GROUP
+  // BY term is TextRule(SQL)): what the backend accepts there, the group's value.
+  virtual std::string GroupedText(std::string sql, ColumnType type) const = 0;
   // A temporary table's quoted NAME as statements reach it.
   virtual std::string TempTable(const std::string& quotedName) const = 0;
   // "CREATE INDEX IF NOT EXISTS" INDEX (quoted) on COLUMN (quoted) of the temporary

@@ -22,6 +22,11 @@ class SqliteSpelling final : public PrinterSpelling {
   std::string Logical(bool value) const override { return value ? "1" : "0"; }
   std::string TextRule(std::string sql, ColumnType type) const override { return CollatedText(std::move(sql), type); }
   std::string TempTable(const std::string& quotedName) const override { return "temp." + quotedName; }
+  // The collation of the first side decides the comparison.
+  std::string TextOperand(std::string sql) const override { return sql; }
+  std::string TextSubquery(std::string sql) const override { return sql; }
+  // SQLite takes a grouped column as it is (one of the group's values).
+  std::string GroupedText(std::string sql, ColumnType) const override { return sql; }
   std::string CreateTempIndex(const std::string& index, const std::string& table,
                               const std::string& column) const override {
     return "CREATE INDEX IF NOT EXISTS temp." + index + " ON " + table + " (" + column + ")";
@@ -76,6 +81,7 @@ class SqliteSpelling final : public PrinterSpelling {
       case Builtin::Avg: return fn("qv_avg");
       case Builtin::Left: return "substr(" + a[0] + ", 1, " + a[1] + ")";
       case Builtin::Right: return fn("qv_right");
+      case Builtin::Substring: return fn("substr");
       case Builtin::Like: return "(" + fn("qv_like") + ")";
       case Builtin::LikeLiteral: return "(" + a[0] + " GLOB " + a[1] + ")";
       case Builtin::CastReal: return "CAST(" + a[0] + " AS REAL)";

@@ -7,7 +7,7 @@
 
 #include "db/DatabaseError.h"
 #include "tests/sql/EngineTestSupport.h"
-#include "tests/sql/PgDialectRunner.h"
+#include "tests/sql/PgEngineDb.h"
 
 namespace quorvane::testing {
 namespace {
@@ -394,17 +394,14 @@ class ConformanceOnPostgres : public ::testing::TestWithParam<Case> {};
 // Cases the PostgreSQL printer does not hold yet, each with what is missing. Every one
 // is a gap to close, not an accepted difference.
 const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
-    {"a column named top", "the set-up's quoted table is not found by the resolver's SQLite twin"},
+    {"a column named top", "the set-up's plain SQL names the quoted table \"V\" unquoted, which PostgreSQL folds to v"},
     {"values stored into an integer column are rounded", "the check asks SQLite's typeof()"},
     {"sum of integers that overflows is an error", "sum(bigint) is numeric on PostgreSQL: no overflow error"},
     {"sum of integers overflows only by its total", "sum(bigint) comes back as a numeric beyond 64 bits"},
-    {"a padded literal equals the value", "padded literal compared with a text column"},
-    {"in and not in a subquery of padded texts", "IN (subquery) does not apply the text rule to the subquery"},
-    {"join on a padded key", "join on padded keys"},
+    {"select into takes the kinds of its expressions", "the check reads SQLite's pragma_table_info"},
     {"order by sorts the value without trailing blanks", "set-up uses SQLite's char()"},
-    {"order by a column position sorts likewise", "ORDER BY a position cannot take the text rule"},
+    {"order by a column position sorts likewise", "set-up uses SQLite's char()"},
     {"min and max compare without trailing blanks", "set-up uses SQLite's char()"},
-    {"string functions see the value without trailing blanks", "SUBSTRING needs integer-typed arguments"},
 };
 
 TEST_P(ConformanceOnPostgres, Runs) {
@@ -412,13 +409,13 @@ TEST_P(ConformanceOnPostgres, Runs) {
   const Case& c = GetParam();
   for (const auto& [name, gap] : kNotYetOnPostgres)
     if (std::string(name) == c.name) GTEST_SKIP() << "not yet on PostgreSQL: " << gap;
-  if (!PgDialectRunner::Supports(c.script))
-    GTEST_SKIP() << "runs on PostgreSQL once the script engine works on the backend interface";
-  PgDialectRunner pg(PostgresCaseSchema());
+  PgEngineDb pg(PostgresCaseSchema());
   if (*c.setup) pg.Setup(c.setup);
   CheckCase(c, [&] {
-    const auto rows = pg.Run(c.script);
-    return *c.check ? pg.Query(c.check) : EngineDb::Render(rows);
+    db::sql::ScriptOutcome out = pg.Run(c.script);
+    if (*c.check) return pg.Query(c.check);
+    if (!out.lastSelect) return std::string("<no rows returned>");
+    return EngineDb::Render(out.lastSelect->rows);
   });
 }
 
