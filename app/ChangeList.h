@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/sqlite/SqliteChangeRecorder.h"
+#include "db/ChangeRecorder.h"
 
 namespace quorvane {
 

@@ -2,13 +2,13 @@
 
 #include "db/DatabaseError.h"
 #include "db/SchemaCheck.h"
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/DatabaseFactory.h"
 
 namespace quorvane {
 
 void CheckDatabaseBeforeRun(const std::string& databasePath) {
-  db::SqliteDatabase database(databasePath, db::SqliteDatabase::Mode::ReadOnly);
-  const std::vector<std::string> problems = db::CheckAgainstSchema(database);
+  const std::unique_ptr<db::Database> database = db::OpenDatabase(db::SqliteUri(databasePath), db::OpenMode::ReadOnly);
+  const std::vector<std::string> problems = db::CheckAgainstSchema(*database);
   if (problems.empty()) return;
   std::string message = "the database lacks what the run needs (" + std::to_string(problems.size()) +
                         (problems.size() == 1 ? " problem" : " problems") + "; nothing was written):";

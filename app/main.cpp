@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "app/UnQuorvane.h"
 #include "app/ui/MakeView.h"
 #include "db/DatabaseUri.h"
+#include "db/DatabaseFactory.h"
 #include "db/RunLock.h"
 #include "db/sql/ScriptEngine.h"
 
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
   // private folder removed at the end. The change list is recorded for a dry run (its
   // counts are the summary) and for --changes.
   std::optional<PrivateFolder> scratch;
-  std::optional<db::SqliteChangeRecorder> changes;
+  std::unique_ptr<db::ChangeRecorder> changes;
   std::string runPath = uri->path;
   if (options.dryRun || !options.changesPath.empty()) {
     try {
@@ -188,7 +190,8 @@ int main(int argc, char** argv) {
       std::cerr << "quorvane: " << e.what() << "\n";
       return kExitStopped;
     }
-    changes.emplace(RunChangeListSettings((scratch->Path() / "changes.db").string(), options.changesPath));
+    changes = db::MakeChangeRecorder(*uri, RunChangeListSettings((scratch->Path() / "changes.db").string(),
+                                                                 options.changesPath));
   }
 
   const db::Date today = options.today ? *options.today : db::Today();

@@ -2,7 +2,8 @@
 //
 // Names are matched without regard to letter case, as the database conventions say.
 // Temporary tables of the connection ("#Aging") are found as well as permanent ones;
-// a temporary table is looked up first, as SQLite resolves names. Lookups are cached;
+// a temporary table is looked up first, as the database resolves names. The
+// backend's CatalogSource reads the catalogue. Lookups are cached;
 // call Invalidate() after any statement that may create, drop or alter a table (the
 // SQL engine does this after DDL). Not thread-safe.
 #pragma once
@@ -14,44 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "db/ColumnKind.h"
+#include "db/TableInfo.h"
 
 namespace quorvane::db {
 
-class SqliteDatabase;
-
-struct ColumnInfo {
-  std::string name;          // as stored, letter case included
-  std::string declaredType;  // as declared ("CHAR(25)")
-  ColumnType type;           // kind and width parsed from declaredType
-  int position = 0;          // 0-based position in the table
-  // A text column whose declared collation counts trailing blanks (any but RTRIM): its
-  // indexes serve text comparisons only through the range TextEquals adds.
-  bool bytewiseText = false;
-};
-
-struct IndexInfo {
-  std::string name;
-  std::vector<std::string> columns;  // leading column first
-  bool unique = false;
-};
-
-struct TableInfo {
-  std::string name;  // as stored
-  bool temporary = false;
-  std::vector<ColumnInfo> columns;
-  std::vector<IndexInfo> indexes;
-
-  // Case-insensitive lookups; nullptr when absent.
-  const ColumnInfo* FindColumn(std::string_view column) const;
-  const IndexInfo* FindIndex(std::string_view index) const;
-  // The first index whose leading columns are FIELDS (case-insensitive), in order.
-  const IndexInfo* FindIndexByFields(const std::vector<std::string>& fields) const;
-};
+class Database;
+class CatalogSource;
 
 class Catalog {
  public:
-  explicit Catalog(SqliteDatabase& db);
+  // Reads DB's catalogue through the source the backend makes (Database.h).
+  explicit Catalog(Database& db);
+  explicit Catalog(std::unique_ptr<CatalogSource> source);
+  ~Catalog();
 
   // The table named NAME (temporary tables first); nullptr when there is none.
   const TableInfo* FindTable(std::string_view name);
@@ -61,9 +37,7 @@ class Catalog {
   void Invalidate();
 
  private:
-  std::optional<TableInfo> Load(std::string_view schema, std::string_view name);
-
-  SqliteDatabase& db_;
+  std::unique_ptr<CatalogSource> source_;
   std::map<std::string, std::unique_ptr<TableInfo>> cache_;  // key: upper-cased name; null = absent
 };
 

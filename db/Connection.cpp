@@ -1,8 +1,5 @@
 #include "db/Connection.h"
 
-#include <sqlite3.h>
-
-#include <cstring>
 #include <map>
 #include <optional>
 #include <thread>
@@ -11,12 +8,12 @@
 #include <vector>
 
 #include "db/Catalog.h"
+#include "db/ChangeRecorder.h"
+#include "db/ChangeTracker.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/sql/ScriptEngine.h"
-#include "db/sqlite/SqliteChangeRecorder.h"
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteSession.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/sql/Translation.h"
 
 namespace quorvane::db {
 
@@ -31,11 +28,30 @@ constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
 // timeout) during runs on 20,000 orders: without the pause its longest wait was 5.0 s
 // and a write failed; with it the longest wait stays near one interval.
 constexpr int kLockFreeFraction = 10;
+
+// Table names as keys without regard to letter case, looked up without a copy: a
+// dataset asks for its stamp on every record it serves from a kept read.
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 1469598103934665603ULL;
+    for (char c : s) {
+      const char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+      h = (h ^ static_cast<unsigned char>(u)) * 1099511628211ULL;
+    }
+    return h;
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+};
 }  // namespace
 
 struct Connection::Impl {
-  std::string path;
-  std::unique_ptr<SqliteDatabase> db;
+  DatabaseUri uri;
+  std::unique_ptr<::quorvane::db::Database> db;
+  std::unique_ptr<ChangeTracker> tracker;
   std::unique_ptr<Catalog> catalog;
   std::unique_ptr<sql::ScriptEngine> engine;
   std::chrono::milliseconds interval = kDefaultCommitInterval;
@@ -46,34 +62,16 @@ struct Connection::Impl {
   std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
-  SqliteChangeRecorder* changes = nullptr;
+  ChangeRecorder* changes = nullptr;
   std::function<void()> onStatement;  // after every script statement (progress)
   // Datasets in registration order; Disconnect closes them in that order.
   std::vector<std::pair<const void*, std::function<void()>>> datasets;
 
-  // For ReadStamp: commits of other programs noticed, script statements that wrote,
-  // and rows written per table (by table name, "temp." before a temporary one),
-  // counted by SQLite's update hook, which sees every row change of the connection
-  // including triggers'.
+  // For ReadStamp: commits of other programs noticed (by the tracker), and script
+  // statements that wrote, per table they wrote and for statements that name none.
   std::uint64_t otherPrograms = 0;
-  std::int64_t dataVersion = -1;
-  std::unique_ptr<SqliteStatement> dataVersionStatement;
-  std::uint64_t scriptWrites = 0;
-  std::unordered_map<std::string, std::uint64_t> tableWrites;
-  std::string lastTable;                 // the table of the last row change
-  std::uint64_t* lastCounter = nullptr;  // and its counter
-
-  void RowWritten(const char* database, const char* table) {
-    const bool main = std::strcmp(database, "main") == 0;
-    if (lastCounter && main && lastTable == table) {
-      ++*lastCounter;
-      return;
-    }
-    std::string key = main ? std::string(table) : std::string(database) + "." + table;
-    lastCounter = &tableWrites[key];
-    lastTable = main ? key : std::string();
-    ++*lastCounter;
-  }
+  std::unordered_map<std::string, std::uint64_t, FoldedHash, FoldedEqual> scriptWrites;
+  std::uint64_t scriptWritesAnywhere = 0;
 };
 
 Connection::Connection(std::string component)
@@ -88,18 +86,20 @@ Connection::~Connection() {
   }
 }
 
-void Connection::SetDatabasePath(std::string path) { impl_->path = std::move(path); }
-const std::string& Connection::DatabasePath() const { return impl_->path; }
+void Connection::SetDatabase(DatabaseUri uri) { impl_->uri = std::move(uri); }
+void Connection::SetDatabasePath(std::string path) { impl_->uri = SqliteUri(path); }
+const std::string& Connection::DatabasePath() const { return impl_->uri.path; }
 
 void Connection::Connect() {
   if (impl_->db) return;
-  if (impl_->path.empty()) throw DatabaseError(component_ + ": no database path set");
-  auto db = OpenSqliteForRun(impl_->path);
+  if (impl_->uri.scheme == DatabaseUri::Scheme::Sqlite && impl_->uri.path.empty())
+    throw DatabaseError(component_ + ": no database path set");
+  auto db = OpenDatabase(impl_->uri, OpenMode::Run);
   impl_->catalog = std::make_unique<Catalog>(*db);
-  impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog);
+  impl_->engine = std::make_unique<sql::ScriptEngine>(*db, *impl_->catalog, db->MakeEnginePrinter());
   impl_->engine->SetWriteHooks(
-      [this] {
-        ++impl_->scriptWrites;
+      [this](std::string_view table) {
+        NoteScriptWrite(table);
         BeginWork();
       },
       [this] {
@@ -110,13 +110,8 @@ void Connection::Connect() {
     if (impl_->changes) impl_->changes->NoteFailedStatement();
     CheckWorkIntact();
   });
-  if (impl_->changes) impl_->changes->Attach(db->Handle());
-  sqlite3_update_hook(
-      db->Handle(),
-      [](void* self, int, const char* database, const char* table, sqlite3_int64) {
-        static_cast<Impl*>(self)->RowWritten(database, table);
-      },
-      impl_.get());
+  if (impl_->changes) impl_->changes->Attach(*db);
+  impl_->tracker = db->MakeChangeTracker();
   impl_->db = std::move(db);
   impl_->workUndone = false;
 }
@@ -139,10 +134,9 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
-  if (impl_->changes) impl_->changes->Finish(impl_->db->Handle());
+  if (impl_->changes) impl_->changes->Finish(*impl_->db);
   impl_->groupOpen = false;
-  impl_->dataVersionStatement.reset();
-  impl_->dataVersion = -1;
+  impl_->tracker.reset();
   impl_->engine.reset();
   impl_->catalog.reset();
   impl_->db.reset();
@@ -168,7 +162,7 @@ sql::ScriptEngine& Connection::Engine() {
 
 void Connection::BeginWork() {
   if (!impl_->db) return;
-  // A group the layer opened but SQLite has left: starting a new one would let the
+  // A group the layer opened but the database has left: starting a new one would let the
   // work of the lost group pass for stored.
   if (impl_->groupOpen) {
     CheckWorkIntact();
@@ -190,25 +184,26 @@ void Connection::BeginWork() {
   impl_->workStarted = std::chrono::steady_clock::now();
 }
 
-void Connection::NoticeOtherPrograms() {
-  if (!impl_->dataVersionStatement)
-    impl_->dataVersionStatement = std::make_unique<SqliteStatement>(*impl_->db, "PRAGMA data_version");
-  SqliteStatement& st = *impl_->dataVersionStatement;
-  st.Reset();
-  const std::int64_t version = st.Step() ? st.ColumnInteger(0) : -1;
-  st.Reset();
-  if (version != impl_->dataVersion) {
-    if (impl_->dataVersion != -1) ++impl_->otherPrograms;
-    impl_->dataVersion = version;
+void Connection::NoticeOtherPrograms() { impl_->otherPrograms = impl_->tracker->OtherCommits(); }
+
+void Connection::NoteScriptWrite(std::string_view table) {
+  if (table.empty()) {
+    ++impl_->scriptWritesAnywhere;
+    return;
   }
+  auto it = impl_->scriptWrites.find(table);
+  if (it == impl_->scriptWrites.end()) it = impl_->scriptWrites.emplace(std::string(table), 0).first;
+  ++it->second;
 }
 
-Connection::ReadStamp Connection::StampFor(const std::string& table) {
+Connection::ReadStamp Connection::StampFor(const std::string& table, bool temporary) {
   if (!impl_->db) throw DatabaseError(component_ + ": not connected");
-  // Nobody else can commit while this connection holds the write transaction.
-  if (!InWork()) NoticeOtherPrograms();
-  const auto it = impl_->tableWrites.find(table);
-  return ReadStamp{impl_->otherPrograms, impl_->scriptWrites, it == impl_->tableWrites.end() ? 0 : it->second};
+  // Nobody else can commit while this connection holds the write transaction, where
+  // one writer excludes all others.
+  if (!InWork() || !impl_->db->GetDialect().oneWriterExcludesAll) NoticeOtherPrograms();
+  const auto it = impl_->scriptWrites.find(std::string_view(table));
+  const std::uint64_t scripts = impl_->scriptWritesAnywhere + (it == impl_->scriptWrites.end() ? 0 : it->second);
+  return ReadStamp{impl_->otherPrograms, scripts, impl_->tracker->RowsWritten(table, temporary)};
 }
 
 void Connection::MaybeCommit() {
@@ -224,7 +219,7 @@ void Connection::CommitWork() {
   try {
     impl_->db->Exec("COMMIT");
   } catch (const DatabaseError& e) {
-    // Whatever SQLite did with the transaction, its work is not stored: end it so no
+    // Whatever the database did with the transaction, its work is not stored: end it so no
     // lock is held, and say so.
     if (!impl_->db->AutoCommit()) {
       try {
@@ -275,7 +270,7 @@ void Connection::GroupUndone(const std::string& why) {
 
 bool Connection::WorkUndone() const { return impl_->workUndone; }
 
-void Connection::RecordChanges(SqliteChangeRecorder* recorder) { impl_->changes = recorder; }
+void Connection::RecordChanges(ChangeRecorder* recorder) { impl_->changes = recorder; }
 
 void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
 

@@ -1,8 +1,9 @@
 // Connection: the run's one database connection ("RuzuConnection").
 //
 // It opens the database the alias resolved to (the application resolves "Ruzu" through
-// its configuration and hands over the SQLite path), owns the SQLite handle, the
-// catalogue and the SQL dialect engine, and groups writes for speed.
+// its configuration and hands over the URI) through the backend factory
+// (DatabaseFactory.h), owns the database, the catalogue and the SQL dialect engine,
+// and groups writes for speed. It knows the backend only through its interface.
 //
 // Durability: every posted row and every statement is stored when it completes, as
 // far as the run is concerned. Writes may be grouped into one transaction; the group
@@ -12,9 +13,9 @@
 // commit the write lock stays free for a tenth of the interval before the next group
 // takes it, so that other programs waiting to write get their turn.
 //
-// The file is switched to write-ahead logging with synchronous=NORMAL, which keeps it
-// sound after a kill at any point. A database the process could only read is refused
-// at Connect, not at the first write.
+// The backend sets the session up so that the database stays sound after a kill at
+// any point (SQLite: write-ahead logging with synchronous=NORMAL). A database the
+// process could only read is refused at Connect, not at the first write.
 //
 // Not thread-safe. Disconnect() closes every dataset opened on the connection.
 #pragma once
@@ -24,11 +25,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "db/DatabaseUri.h"
 
 namespace quorvane::db {
 
 class Database;
-class SqliteChangeRecorder;
+class ChangeRecorder;
 class Catalog;
 namespace sql {
 class ScriptEngine;
@@ -44,11 +48,13 @@ class Connection {
   std::string AliasName = "Ruzu";
   bool LoginPrompt = false;  // there is never a prompt; kept for the component's shape
 
-  // The SQLite database file the alias resolved to. Set before connecting.
+  // The database the alias resolved to. Set before connecting.
+  void SetDatabase(DatabaseUri uri);
+  // The same for the SQLite file PATH.
   void SetDatabasePath(std::string path);
   const std::string& DatabasePath() const;
 
-  // Opens the database (never creates one: a missing file is a DatabaseError).
+  // Opens the database (never creates one: a missing one is a DatabaseError).
   void Connect();
   // Commits pending writes, closes every dataset registered on the connection and the
   // handle.
@@ -92,24 +98,26 @@ class Connection {
   // True while a grouped transaction is open.
   bool InWork() const;
 
-  // What a read of TABLE made now depends on, for datasets that keep what they read.
-  // Two equal stamps mean nothing can have changed the table in between: no other
-  // program committed (SQLite's data_version, checked whenever this connection holds
-  // no write transaction; while it holds one nobody else can write), no statement of a
-  // script wrote, and no row of the table was written (posts, and whatever triggers
-  // those posts fired, are counted per table). REQUIRES: IsConnected().
+  // What a read of TABLE (TEMPORARY: the temporary table of that name) made now
+  // depends on, for datasets that keep what they read. Two equal stamps mean nothing
+  // can have changed the table in between: no other program committed (the backend's
+  // ChangeTracker, asked whenever this connection holds no write transaction or the
+  // backend lets others write beside one), no statement of a script wrote the table
+  // (or a table the engine could not name), and no row of the table was written
+  // (posts, script statements and whatever triggers they fired, counted per table by
+  // the tracker). REQUIRES: IsConnected().
   struct ReadStamp {
     std::uint64_t otherPrograms = 0;
     std::uint64_t scriptWrites = 0;
     std::uint64_t tableWrites = 0;
     friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
   };
-  ReadStamp StampFor(const std::string& table);
+  ReadStamp StampFor(const std::string& table, bool temporary = false);
 
-  // Records every value changed through the connection (see SqliteChangeRecorder):
+  // Records every value changed through the connection (see ChangeRecorder.h):
   // attached at Connect, finished at Disconnect, told of every failed statement.
   // Set before connecting; RECORDER outlives the connection's use of it.
-  void RecordChanges(SqliteChangeRecorder* recorder);
+  void RecordChanges(ChangeRecorder* recorder);
 
   // Datasets register so that Disconnect() can close them.
   void RegisterDataset(std::function<void()> close, const void* owner);
@@ -119,6 +127,7 @@ class Connection {
 
  private:
   void NoticeOtherPrograms();
+  void NoteScriptWrite(std::string_view table);
   [[noreturn]] void GroupUndone(const std::string& why);
   struct Impl;
   std::string component_;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/Catalog.h"
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
 
 namespace quorvane::db {
@@ -36,10 +36,10 @@ bool SchemaKindsCompatible(ColumnType expected, ColumnType actual) {
   return IsPlainText(expected.kind) && IsPlainText(actual.kind);
 }
 
-std::vector<std::string> CheckAgainstSchema(SqliteDatabase& database) {
-  SqliteDatabase reference(":memory:", SqliteDatabase::Mode::Create);
-  reference.Exec(SchemaSql());
-  Catalog want(reference);
+std::vector<std::string> CheckAgainstSchema(Database& database) {
+  const std::unique_ptr<Database> reference = OpenScratchDatabase();
+  reference->Exec(SchemaSql());
+  Catalog want(*reference);
   Catalog have(database);
 
   std::vector<std::string> problems;

@@ -16,7 +16,7 @@
 
 namespace quorvane::db {
 
-class SqliteDatabase;
+class Database;
 
 // Same kind; or both numbers of the kinds integer, float, money (a site may store a
 // quantity as any of them and the layer converts); or text and memo. Logical, date,
@@ -24,6 +24,6 @@ class SqliteDatabase;
 bool SchemaKindsCompatible(ColumnType expected, ColumnType actual);
 
 // One line per problem, e.g. "missing column Order.Lipat"; empty when all is there.
-std::vector<std::string> CheckAgainstSchema(SqliteDatabase& database);
+std::vector<std::string> CheckAgainstSchema(Database& database);
 
 }  // namespace quorvane::db

@@ -28,6 +28,8 @@ class Statement {
   // Steps to completion, ignoring rows.
   virtual void Run() = 0;
   virtual void Reset() = 0;
+  // Drops the values bound, so that a statement kept for later holds no large value.
+  virtual void ClearBindings() {}
 
   virtual int ColumnCount() const = 0;
   virtual std::string ColumnName(int i) const = 0;

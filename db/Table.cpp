@@ -280,6 +280,7 @@ void Table::Open() {
     m.tableSql = QuoteName(info->name);
     m.rowSql = m.conn.Database().GetDialect().rowIdentity;
     m.storedName = info->name;
+    m.storedTemporary = info->temporary;
     m.ComposeSelect();
     m.ComposeOrder();
 

@@ -128,6 +128,7 @@ struct Table::Impl {
   // the keyset step of a walk read ahead. Rows hold the fetched fields' values,
   // selectedFields.size() per record.
   std::string storedName;  // the table's name as stored, for ReadStamp
+  bool storedTemporary = false;  // and whether it is a temporary table
   struct KeptRows {
     Connection::ReadStamp stamp;
     std::vector<RowId> rowIds;
@@ -206,7 +207,7 @@ struct Table::Impl {
   // The statements that fetch rows; they change with the fetched columns.
   void ResetRowStatements();
 
-  Connection::ReadStamp Stamp() { return conn.StampFor(storedName); }
+  Connection::ReadStamp Stamp() { return conn.StampFor(storedName, storedTemporary); }
   bool StillStamped(const Connection::ReadStamp& was) { return Stamp() == was; }
   bool StillKept(const std::optional<KeptRows>& kept) { return kept && StillStamped(kept->stamp); }
 

@@ -4,8 +4,11 @@
 # backend interface (db/Database.h); the list grows as the rest moves behind it.
 set(backend_free_globs
   passes/*.cpp passes/*.h
-  db/Database.h db/Statement.h db/Dialect.h db/RowId.h db/Connection.h
-  db/Table.h db/Table.cpp db/TableImpl.h db/TableSql.cpp db/TableKeptReads.cpp)
+  db/Database.h db/Statement.h db/Dialect.h db/RowId.h db/Connection.h db/Connection.cpp
+  db/Table.h db/Table.cpp db/TableImpl.h db/TableSql.cpp db/TableKeptReads.cpp
+  db/Catalog.h db/Catalog.cpp db/CatalogSource.h db/TableInfo.h db/ChangeTracker.h db/ChangeRecorder.h
+  db/sql/*.h db/sql/*.cpp db/SchemaCheck.h db/SchemaCheck.cpp
+  app/ChangeList.h app/ChangeList.cpp app/Preflight.h app/Preflight.cpp tools/SqlConsole.cpp)
 set(found "")
 foreach(glob IN LISTS backend_free_globs)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${glob})

@@ -8,8 +8,8 @@
 
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/sql/ScriptEngine.h"
-#include "db/sqlite/SqliteDatabase.h"
 
 namespace quorvane {
 namespace {
@@ -63,9 +63,9 @@ void PrintTable(const db::sql::ResultSet& rs, std::ostream& out) {
 int RunSqlConsole(const std::string& databasePath, std::istream& script, std::ostream& out, std::ostream& err) {
   const std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
   try {
-    db::SqliteDatabase database(databasePath, db::SqliteDatabase::Mode::ReadWrite);
-    db::Catalog catalog(database);
-    db::sql::ScriptEngine engine(database, catalog);
+    const std::unique_ptr<db::Database> database = db::OpenDatabase(db::SqliteUri(databasePath), db::OpenMode::ReadWrite);
+    db::Catalog catalog(*database);
+    db::sql::ScriptEngine engine(*database, catalog, database->MakeEnginePrinter());
     const db::sql::ScriptOutcome outcome = engine.Execute(text);
     if (outcome.lastSelect) PrintTable(*outcome.lastSelect, out);
     else out << outcome.statementsRun << (outcome.statementsRun == 1 ? " statement" : " statements") << " run\n";

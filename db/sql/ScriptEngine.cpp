@@ -3,14 +3,14 @@
 // Execute: tokenize (or find the text in the text cache), find the parsed script by
 // its shape (literal values left out), then run the statements in order. Each
 // statement is resolved and printed the first time it runs and the translation, with
-// its prepared SQLite statements, is kept on the cached script; a later run binds the
+// its prepared backend statements, is kept on the cached script; a later run binds the
 // new literal values and variables. A translation records the structure of every
 // table it was made against and is made again when one of them has changed.
 //
 // Two things keep per-customer scripts cheap without changing what they do: a dropped
 // temporary table is emptied and kept ("parked") so that making it again with the
-// same columns changes no schema (SQLite would otherwise prepare every statement of
-// the script again), and the keys that correlated subqueries look up in temporary
+// same columns changes no schema (the database would otherwise prepare every
+// statement of the script again), and the keys that correlated subqueries look up in temporary
 // tables are indexed before the statement runs.
 #include "db/sql/ScriptEngine.h"
 
@@ -29,11 +29,9 @@
 #include "db/sql/NumberSkeleton.h"
 #include "db/sql/Parser.h"
 #include "db/sql/Resolver.h"
-#include "db/sql/SqliteFunctions.h"
 #include "db/sql/Translation.h"
 #include "db/sql/ValueConversion.h"
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/Database.h"
 
 namespace quorvane::db::sql {
 namespace {
@@ -49,7 +47,7 @@ constexpr std::size_t kSkeletonsPerScript = 16;
 struct CompiledStatement {
   std::optional<Translation> translation;
   std::vector<std::pair<std::string, std::string>> dependencies;  // folded table, structure
-  std::vector<std::unique_ptr<SqliteStatement>> prepared;
+  std::vector<std::unique_ptr<Statement>> prepared;
 };
 
 struct CompiledScript {
@@ -161,10 +159,11 @@ Value LiteralValue(const Token& t) {
 }  // namespace
 
 struct ScriptEngine::Impl {
-  SqliteDatabase& db;
+  Database& db;
   Catalog& catalog;
-  std::unique_ptr<BackendPrinter> printer = MakeSqlitePrinter();
-  std::function<void()> beforeWrite, afterStatement;
+  std::unique_ptr<BackendPrinter> printer;
+  std::function<void(std::string_view)> beforeWrite;
+  std::function<void()> afterStatement;
   std::function<void()> tryErrorCheck;
   std::int64_t tryFailures = 0;
 
@@ -218,7 +217,7 @@ struct ScriptEngine::Impl {
     ScriptOutcome outcome;
   };
 
-  Impl(SqliteDatabase& d, Catalog& c) : db(d), catalog(c) { RegisterSqliteFunctions(db.Handle()); }
+  Impl(Database& d, Catalog& c, std::unique_ptr<BackendPrinter> p) : db(d), catalog(c), printer(std::move(p)) {}
 
   // The parsed script for TEXT. Only the first text of each shape is kept in the text
   // cache: later texts of that shape (the roll query of every other order) are found
@@ -302,18 +301,19 @@ struct ScriptEngine::Impl {
         throw DatabaseError("invalid date: " + run.literals[static_cast<std::size_t>(p.slot)]->text);
       return v;
     }
+    if (p.conversion == ParamConversion::Glob) return Value(printer->LikePattern(ConvertLiteral(v.Text(), p.conversion)));
     return Value(ConvertLiteral(v.Text(), p.conversion));
   }
 
-  SqliteStatement& Prepared(CompiledStatement& c, std::size_t i) {
+  Statement& Prepared(CompiledStatement& c, std::size_t i) {
     if (c.prepared.size() <= i) c.prepared.resize(i + 1);
-    if (!c.prepared[i]) c.prepared[i] = std::make_unique<SqliteStatement>(db, c.translation->statements[i].sql);
+    if (!c.prepared[i]) c.prepared[i] = db.Prepare(c.translation->statements[i].sql);
     return *c.prepared[i];
   }
 
   // Runs backend statement I of C; collects its rows into ROWS when given.
   void RunBackend(CompiledStatement& c, std::size_t i, Run& run, ResultSet* rows, std::size_t maxRows = SIZE_MAX) {
-    SqliteStatement& st = Prepared(c, i);
+    Statement& st = Prepared(c, i);
     const auto& params = c.translation->statements[i].params;
     for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
     try {
@@ -388,7 +388,7 @@ struct ScriptEngine::Impl {
     for (const auto& [table, structure] : c.dependencies)
       if (!parked.empty() && parked.count(table) && !(t.changesSchema && FoldName(t.schemaTable) == table))
         throw DatabaseError("no such table: " + table);
-    if (t.writes && beforeWrite) beforeWrite();
+    if (t.writes && beforeWrite) beforeWrite(WrittenTable(t));
     const ParkedStep step = t.changesSchema && IsTempName(t.schemaTable) ? ParkedDdl(t) : ParkedStep::RunAll;
     if (step == ParkedStep::Done) {
       ++run.outcome.statementsRun;
@@ -424,6 +424,12 @@ struct ScriptEngine::Impl {
     }
     ++run.outcome.statementsRun;
     if (afterStatement) afterStatement();
+  }
+
+  // The table a writing statement writes: the one it creates or drops, or the target
+  // of its INSERT, UPDATE or DELETE; "" when it names none.
+  static std::string_view WrittenTable(const Translation& t) {
+    return t.changesSchema ? std::string_view(t.schemaTable) : std::string_view(t.resolution.target.name);
   }
 
   enum class ParkedStep { Done, RunAll, InsertOnly };
@@ -580,14 +586,16 @@ struct ScriptEngine::Impl {
   }
 };
 
-ScriptEngine::ScriptEngine(SqliteDatabase& db, Catalog& catalog) : impl_(std::make_unique<Impl>(db, catalog)) {}
+ScriptEngine::ScriptEngine(Database& db, Catalog& catalog, std::unique_ptr<BackendPrinter> printer)
+    : impl_(std::make_unique<Impl>(db, catalog, std::move(printer))) {}
 ScriptEngine::~ScriptEngine() = default;
 
 void ScriptEngine::Prepare(std::string_view text) { impl_->Lookup(text); }
 
 ScriptOutcome ScriptEngine::Execute(std::string_view text) { return impl_->ExecuteText(text); }
 
-void ScriptEngine::SetWriteHooks(std::function<void()> beforeWrite, std::function<void()> afterStatement) {
+void ScriptEngine::SetWriteHooks(std::function<void(std::string_view table)> beforeWrite,
+                                 std::function<void()> afterStatement) {
   impl_->beforeWrite = std::move(beforeWrite);
   impl_->afterStatement = std::move(afterStatement);
 }

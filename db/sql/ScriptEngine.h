@@ -3,8 +3,9 @@
 // A script is one or more statements separated by ";": SELECT, INSERT, UPDATE (plain,
 // and UPDATE alias ... FROM with joins), DELETE, CREATE TABLE, DROP TABLE, DECLARE,
 // SET and bare assignment, TRY ... CATCH ALL END TRY. The engine lexes and parses the
-// text into an AST, resolves names and kinds against the catalogue, prints SQLite SQL
-// and runs it statement by statement, in order, with no transaction around it.
+// text into an AST, resolves names and kinds against the catalogue, prints the
+// backend's SQL with the printer the backend chose (Database::MakeEnginePrinter) and
+// runs it statement by statement, in order, with no transaction around it.
 //
 // Errors: a failing statement inside TRY skips the rest of that TRY block and the
 // script goes on after END TRY (the failure is counted), unless the error is Fatal();
@@ -27,9 +28,10 @@
 
 #include "db/ColumnKind.h"
 #include "db/Value.h"
+#include "db/sql/Translation.h"
 
 namespace quorvane::db {
-class SqliteDatabase;
+class Database;
 class Catalog;
 }  // namespace quorvane::db
 
@@ -54,7 +56,8 @@ struct ScriptOutcome {
 
 class ScriptEngine {
  public:
-  ScriptEngine(SqliteDatabase& db, Catalog& catalog);
+  // PRINTER prints for DB's backend (DB.MakeEnginePrinter()).
+  ScriptEngine(Database& db, Catalog& catalog, std::unique_ptr<BackendPrinter> printer);
   ~ScriptEngine();
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
@@ -66,9 +69,10 @@ class ScriptEngine {
   // Runs TEXT. Throws DatabaseError as described above.
   ScriptOutcome Execute(std::string_view text);
 
-  // Called before each statement that may write (so the connection can open its
-  // grouped transaction) and after each statement completes.
-  void SetWriteHooks(std::function<void()> beforeWrite, std::function<void()> afterStatement);
+  // Called before each statement that may write, with the table it writes ("" when
+  // it names none), so that the connection can open its grouped transaction and drop
+  // what datasets kept of that table; and after each statement completes.
+  void SetWriteHooks(std::function<void(std::string_view table)> beforeWrite, std::function<void()> afterStatement);
 
   // Called before a TRY block traps an error; it throws when the error must end the
   // script after all (the connection's group was rolled back with it). Fatal()

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/sql/Ast.h"
@@ -19,7 +20,7 @@ namespace quorvane::db::sql {
 enum class ParamConversion {
   None,
   Date,   // text 'mm/dd/yyyy', 'm/d/yyyy' or ISO -> ISO text; anything else is an error
-  Glob,   // a LIKE pattern, without its trailing blanks -> the equivalent case-sensitive GLOB pattern
+  Glob,   // a LIKE pattern, without its trailing blanks -> the backend's pattern (BackendPrinter::LikePattern)
   RTrim,  // text stored into a text column loses its trailing blanks
 };
 
@@ -57,14 +58,16 @@ struct Translation {
 };
 
 // A printer turns resolved statements into one backend's SQL. The parser and resolver
-// know nothing of the backend; a further backend adds a printer beside the SQLite one.
+// know nothing of the backend; each backend has its printer beside it (SQLite's in
+// db/sqlite/SqlitePrinter.h) and hands it out with Database::MakeEnginePrinter.
 class BackendPrinter {
  public:
   virtual ~BackendPrinter() = default;
   virtual Translation Print(const Stmt& stmt, Resolution resolution) = 0;
+  // What a LIKE pattern (% and _, without its trailing blanks) binds as, for the SQL
+  // this printer writes for LIKE (ParamConversion::Glob); letter case counts.
+  virtual std::string LikePattern(std::string_view pattern) const = 0;
 };
-
-std::unique_ptr<BackendPrinter> MakeSqlitePrinter();
 
 // A table's name and its columns with their declared types, as one comparable text.
 std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns);

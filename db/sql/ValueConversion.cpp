@@ -57,21 +57,6 @@ std::optional<std::string> TimeOrThrow(std::string_view text) {
   return fmt::format("{:02}:{:02}:{:02}", parts[0], parts[1], parts[2]);
 }
 
-std::string LikeToGlob(std::string_view pattern) {
-  std::string out;
-  for (char c : pattern) {
-    switch (c) {
-      case '%': out += '*'; break;
-      case '_': out += '?'; break;
-      case '*': out += "[*]"; break;
-      case '?': out += "[?]"; break;
-      case '[': out += "[[]"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
-
 bool LikeMatches(std::string_view v, std::string_view p) {
   // Iterative match with backtracking to the last '%'.
   std::size_t i = 0, j = 0, star = std::string_view::npos, mark = 0;
@@ -97,7 +82,7 @@ std::string ConvertLiteral(const std::string& text, ParamConversion conversion) 
   switch (conversion) {
     case ParamConversion::None: return text;
     case ParamConversion::Date: return IsoDateOrThrow(text);
-    case ParamConversion::Glob: return LikeToGlob(WithoutTrailingBlanks(text));
+    case ParamConversion::Glob: return std::string(WithoutTrailingBlanks(text));  // the printer makes the pattern
     case ParamConversion::RTrim: {
       std::size_t n = text.size();
       while (n > 0 && text[n - 1] == ' ') --n;

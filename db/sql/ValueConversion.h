@@ -26,9 +26,6 @@ std::string ConvertLiteral(const std::string& text, ParamConversion conversion);
 // The ISO form of a date text; throws for a text that is no valid date.
 std::string IsoDateOrThrow(std::string_view text);
 
-// The GLOB pattern that matches what the LIKE pattern PATTERN matches.
-std::string LikeToGlob(std::string_view pattern);
-
 // True when VALUE matches the LIKE pattern PATTERN, letter case counting.
 bool LikeMatches(std::string_view value, std::string_view pattern);
 

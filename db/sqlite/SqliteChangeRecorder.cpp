@@ -16,24 +16,25 @@
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/SqlQuote.h"
+#include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteError.h"
 
 namespace quorvane::db {
 namespace {
 
 // One prepared statement, finalized with its owner.
-class Statement {
+class OwnStatement {
  public:
-  Statement(sqlite3* db, const std::string& sql) {
+  OwnStatement(sqlite3* db, const std::string& sql) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
       const std::string message = sqlite3_errmsg(db);
       sqlite3_finalize(stmt_);
       throw SqliteError("change list: " + message, sqlite3_extended_errcode(db), sql);
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  ~OwnStatement() { sqlite3_finalize(stmt_); }
+  OwnStatement(const OwnStatement&) = delete;
+  OwnStatement& operator=(const OwnStatement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
   bool Step() {
     const int rc = sqlite3_step(stmt_);
@@ -158,8 +159,8 @@ struct SqliteChangeRecorder::Impl {
 
   ChangeListSettings settings;
   sqlite3* store = nullptr;
-  std::unique_ptr<Statement> upsertCell;
-  std::unique_ptr<Statement> upsertRow;
+  std::unique_ptr<OwnStatement> upsertCell;
+  std::unique_ptr<OwnStatement> upsertRow;
   std::vector<TableInfo> tables;
   std::unordered_map<std::string, int> tableIds;
   bool attached = false;
@@ -189,9 +190,9 @@ struct SqliteChangeRecorder::Impl {
          "CREATE TABLE rows(tbl INTEGER, row INTEGER, before, after, PRIMARY KEY(tbl, row)) WITHOUT ROWID;"
          "BEGIN");
     // The first change of a cell keeps its old value; every later one sets the new.
-    upsertCell = std::make_unique<Statement>(
+    upsertCell = std::make_unique<OwnStatement>(
         store, "INSERT INTO cells VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET new = excluded.new");
-    upsertRow = std::make_unique<Statement>(
+    upsertRow = std::make_unique<OwnStatement>(
         store, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET after = excluded.after");
   }
 
@@ -206,7 +207,7 @@ struct SqliteChangeRecorder::Impl {
   }
 
   void LoadColumns(sqlite3* db, TableInfo& info) {
-    Statement columns(db, "SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+    OwnStatement columns(db, "SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
     sqlite3_bind_text(columns.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
     info.columns.clear();
     while (columns.Step()) info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
@@ -226,11 +227,11 @@ struct SqliteChangeRecorder::Impl {
   // The rows of refilled table ID as they are now, as BEFORE or AFTER.
   void ReadRefilledRows(sqlite3* db, int id, bool before) {
     TableInfo& info = tables[id];
-    Statement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    OwnStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     sqlite3_bind_text(exists.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
     if (!exists.Step()) return;
     LoadColumns(db, info);
-    Statement rows(db, "SELECT rowid, * FROM main." + QuoteName(info.name));
+    OwnStatement rows(db, "SELECT rowid, * FROM main." + QuoteName(info.name));
     std::string json;
     while (rows.Step()) {
       json.clear();
@@ -357,10 +358,29 @@ SqliteChangeRecorder::SqliteChangeRecorder(ChangeListSettings settings) : impl_(
 
 SqliteChangeRecorder::~SqliteChangeRecorder() = default;
 
+namespace {
+sqlite3* HandleOf(Database& db) {
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(&db);
+  if (!sqlite) throw DatabaseError("change list: the database is not an SQLite database");
+  return sqlite->Handle();
+}
+}  // namespace
+
+void SqliteChangeRecorder::Attach(Database& db) { Attach(HandleOf(db)); }
+
+void SqliteChangeRecorder::Finish(Database& db) {
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(&db);
+  if (!sqlite) {
+    impl_->error = "change list: the database is not an SQLite database";
+    return;
+  }
+  Finish(sqlite->Handle());
+}
+
 void SqliteChangeRecorder::Attach(sqlite3* db) {
   if (!impl_->store) {
     impl_->OpenStore();
-    Statement names(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
+    OwnStatement names(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
     while (names.Step()) {
       Impl::TableInfo& info =
           impl_->tables[impl_->TableId(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)))];
@@ -388,7 +408,7 @@ void SqliteChangeRecorder::Finish(sqlite3* db) {
     for (Impl::TableInfo& info : impl_->tables) {
       if (!info.refilled) continue;
       const int id = static_cast<int>(&info - impl_->tables.data());
-      Statement clear(impl_->store, "UPDATE rows SET after = NULL WHERE tbl = " + std::to_string(id));
+      OwnStatement clear(impl_->store, "UPDATE rows SET after = NULL WHERE tbl = " + std::to_string(id));
       clear.Run();
     }
     for (const std::string& t : impl_->settings.refilledTables)
@@ -427,8 +447,8 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
 
   // After a failed statement the stored new value may be one SQLite undid: the value
   // in the database now is the one the run left.
-  std::map<std::pair<int, int>, std::unique_ptr<Statement>> current;
-  Statement cells(store, "SELECT tbl, row, col, key, old, new FROM cells ORDER BY tbl, row, col");
+  std::map<std::pair<int, int>, std::unique_ptr<OwnStatement>> current;
+  OwnStatement cells(store, "SELECT tbl, row, col, key, old, new FROM cells ORDER BY tbl, row, col");
   std::int64_t lastRow = -1;
   int lastTable = -1;
   while (cells.Step()) {
@@ -439,11 +459,11 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     const TableInfo& info = tables[id];
     sqlite3_value* before = sqlite3_column_value(c, 4);
     sqlite3_value* after = sqlite3_column_value(c, 5);
-    Statement* now = nullptr;
+    OwnStatement* now = nullptr;
     if (failedStatement) {
       auto& st = current[{id, col}];
       if (!st)
-        st = std::make_unique<Statement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
+        st = std::make_unique<OwnStatement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
                                                  QuoteName(info.name) + " WHERE rowid = ?1");
       now = st.get();
       sqlite3_bind_int64(now->get(), 1, row);
@@ -478,7 +498,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     if (now) sqlite3_reset(now->get());
   }
 
-  Statement rows(store,
+  OwnStatement rows(store,
                  "SELECT tbl, row, before, after FROM rows WHERE before IS NOT after ORDER BY tbl, row");
   while (rows.Step()) {
     sqlite3_stmt* r = rows.get();

@@ -31,33 +31,16 @@
 #include <utility>
 #include <vector>
 
+#include "db/ChangeRecorder.h"
+
 struct sqlite3;
 
 namespace quorvane::db {
 
-struct ChangeListSettings {
-  std::string storePath;   // the store's file; removed by the caller
-  std::string outputPath;  // the JSON-lines list, or "" for counts only
-  // Natural key columns per table (names in any letter case).
-  std::map<std::string, std::vector<std::string>> keys;
-  // Tables listed row by row, before and after (names in any letter case).
-  std::vector<std::string> refilledTables;
-};
-
-// What changed in one table: values per column, rows with a changed value, and rows
-// removed and added (refilled tables, and rows the run deleted or inserted).
-struct TableChangeCount {
-  std::string table;
-  std::vector<std::pair<std::string, std::int64_t>> columns;  // column, values changed
-  std::int64_t rows = 0;
-  std::int64_t removed = 0;
-  std::int64_t added = 0;
-};
-
-class SqliteChangeRecorder {
+class SqliteChangeRecorder final : public ChangeRecorder {
  public:
   explicit SqliteChangeRecorder(ChangeListSettings settings);
-  ~SqliteChangeRecorder();
+  ~SqliteChangeRecorder() override;
   SqliteChangeRecorder(const SqliteChangeRecorder&) = delete;
   SqliteChangeRecorder& operator=(const SqliteChangeRecorder&) = delete;
 
@@ -65,15 +48,19 @@ class SqliteChangeRecorder {
   // refilled tables' rows as they are before the run. Throws DatabaseError.
   void Attach(sqlite3* db);
   // A statement of the connection failed (and SQLite undid what it had changed).
-  void NoteFailedStatement();
+  void NoteFailedStatement() override;
   // Stops recording, reads the refilled tables' rows as they are now, writes the list
   // and the counts. DB must be the handle given to Attach, still open.
   void Finish(sqlite3* db);
 
-  bool Finished() const;
-  const std::vector<TableChangeCount>& Counts() const;
+  // The same, for an SQLite database opened through the factory.
+  void Attach(Database& db) override;
+  void Finish(Database& db) override;
+
+  bool Finished() const override;
+  const std::vector<TableChangeCount>& Counts() const override;
   // Why Finish failed, or "".
-  const std::string& Error() const;
+  const std::string& Error() const override;
 
  private:
   struct Impl;

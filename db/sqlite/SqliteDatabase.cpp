@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include "db/DatabaseError.h"
+#include "db/sqlite/SqliteCatalogSource.h"
+#include "db/sqlite/SqliteChangeTracker.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/SqliteFunctions.h"
+#include "db/sqlite/SqlitePrinter.h"
 #include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
@@ -70,6 +74,19 @@ const Dialect& SqliteDatabase::GetDialect() const {
                               .rowIdentity = "rowid",
                               .parameterPrefix = '?'};
   return sqlite;
+}
+
+std::unique_ptr<sql::BackendPrinter> SqliteDatabase::MakeEnginePrinter() {
+  sql::RegisterSqliteFunctions(db_);
+  return sql::MakeSqlitePrinter();
+}
+
+std::unique_ptr<CatalogSource> SqliteDatabase::MakeCatalogSource() {
+  return std::make_unique<SqliteCatalogSource>(*this);
+}
+
+std::unique_ptr<ChangeTracker> SqliteDatabase::MakeChangeTracker() {
+  return std::make_unique<SqliteChangeTracker>(*this);
 }
 
 std::int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_); }

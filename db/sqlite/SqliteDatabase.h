@@ -35,6 +35,9 @@ class SqliteDatabase final : public Database {
   void Exec(std::string_view sql) override;
   std::unique_ptr<Statement> Prepare(std::string_view sql) override;
   const Dialect& GetDialect() const override;
+  std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
+  std::unique_ptr<CatalogSource> MakeCatalogSource() override;
+  std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t Changes() const override;

@@ -31,7 +31,7 @@ class SqliteStatement final : public Statement {
 
   using Statement::Bind;
   void Bind(int index, const Value& value) override;
-  void ClearBindings();
+  void ClearBindings() override;
   int ParameterCount() const;
 
   // Advances to the next row: true when a row is there, false when done.

@@ -12,6 +12,7 @@
 #include "db/DatabaseError.h"
 #include "db/Query.h"
 #include "db/Table.h"
+#include "db/sql/ScriptEngine.h"
 #include "tests/db/LayerFixture.h"
 
 namespace quorvane::db {
@@ -29,6 +30,34 @@ TEST(Connection, MissingDatabaseIsNeverCreated) {
   }
   EXPECT_FALSE(c.IsConnected());
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A script statement makes datasets drop what they kept of the table it writes, and
+// only of that one; a DELETE of every row (which SQLite runs without visiting rows)
+// counts as well.
+TEST(Connection, AScriptWriteChangesTheReadStampOfItsTableOnly) {
+  testing::LayerDb d;
+  d.fx.Insert("Customer", {{"CODE", 1}});
+  struct Case {
+    const char* script;
+    bool customerChanges;
+  };
+  const Case cases[] = {
+      {"SELECT Name FROM Customer", false},
+      {"UPDATE Customer SET Name = 'x'", true},
+      {"UPDATE Customer SET Name = 'y' WHERE CODE = 2", true},  // writes no row, still counts
+      {"DELETE FROM customer", true},
+      {"INSERT INTO Btran (BOL) VALUES (1)", false},
+      {"SELECT CODE INTO #Copy FROM Customer", false},
+      {"DROP TABLE #Copy", false},
+  };
+  for (const Case& c : cases) {
+    const Connection::ReadStamp order = d.conn.StampFor("Order");
+    const Connection::ReadStamp customer = d.conn.StampFor("Customer");
+    d.conn.Engine().Execute(c.script);
+    EXPECT_EQ(d.conn.StampFor("Order"), order) << c.script;
+    EXPECT_EQ(d.conn.StampFor("Customer") != customer, c.customerChanges) << c.script;
+  }
 }
 
 TEST(Connection, GroupedWritesAreCommittedByCommitWorkAndDisconnect) {

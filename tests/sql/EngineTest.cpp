@@ -70,11 +70,13 @@ TEST(Engine, ResultColumnsCarryTheirKinds) {
 
 TEST(Engine, WriteHooksRunAroundWritingStatements) {
   EngineDb db(kSchema);
-  int before = 0, after = 0;
-  db.Engine().SetWriteHooks([&] { ++before; }, [&] { ++after; });
-  db.Run("INSERT INTO T (Id) VALUES (1); SELECT Id FROM T; UPDATE T SET F = 1");
-  EXPECT_EQ(before, 2);
-  EXPECT_EQ(after, 3);
+  std::vector<std::string> written;  // the table each writing statement names
+  int after = 0;
+  db.Engine().SetWriteHooks([&](std::string_view table) { written.emplace_back(table); }, [&] { ++after; });
+  db.Run("INSERT INTO t (Id) VALUES (1); SELECT Id FROM T; UPDATE T SET F = 1; SELECT Id INTO #Copy FROM T; "
+         "DELETE FROM #copy; DROP TABLE #Copy");
+  EXPECT_EQ(written, (std::vector<std::string>{"T", "T", "#Copy", "#Copy", "#Copy"}));
+  EXPECT_EQ(after, 6);
 }
 
 TEST(Engine, PrepareRaisesSyntaxErrorsWithoutRunning) {

@@ -33,7 +33,7 @@ class EngineDb {
  private:
   void Open() {
     catalog_ = std::make_unique<db::Catalog>(fixture_.Db());
-    engine_ = std::make_unique<db::sql::ScriptEngine>(fixture_.Db(), *catalog_);
+    engine_ = std::make_unique<db::sql::ScriptEngine>(fixture_.Db(), *catalog_, fixture_.Db().MakeEnginePrinter());
   }
 
  public:

@@ -61,6 +61,23 @@ ColumnType ItemType(const SelectCore& c, long position) {
 
 class SqlitePrinter final : public BackendPrinter {
  public:
+  // LIKE is printed as GLOB (case-sensitive): % and _ become * and ?, and GLOB's own
+  // wildcards and brackets in the pattern are matched as themselves.
+  std::string LikePattern(std::string_view pattern) const override {
+    std::string out;
+    for (char c : pattern) {
+      switch (c) {
+        case '%': out += '*'; break;
+        case '_': out += '?'; break;
+        case '*': out += "[*]"; break;
+        case '?': out += "[?]"; break;
+        case '[': out += "[[]"; break;
+        default: out += c; break;
+      }
+    }
+    return out;
+  }
+
   Translation Print(const Stmt& stmt, Resolution resolution) override {
     Translation t;
     res_ = &resolution;

@@ -1,4 +1,4 @@
-#include "db/sql/SqliteFunctions.h"
+#include "db/sqlite/SqliteFunctions.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +10,7 @@
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "db/Rounding.h"
-#include "db/sql/SqliteSums.h"
+#include "db/sqlite/SqliteSums.h"
 #include "db/sql/ValueConversion.h"
 
 namespace quorvane::db::sql {

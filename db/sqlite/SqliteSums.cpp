@@ -1,4 +1,4 @@
-#include "db/sql/SqliteSums.h"
+#include "db/sqlite/SqliteSums.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,27 @@
+// ChangeTracker: what a backend can tell about writes since a kept read, so that a
+// dataset may serve rows it read earlier only while nothing can have changed them.
+//
+// OtherCommits() counts the commits of other programs noticed so far; the connection
+// asks when it may have missed one (it holds no write transaction, or the backend
+// lets others write beside it). RowsWritten() counts the rows this connection has
+// written to a table, by any statement, the writes of triggers included. Equal counts
+// at two moments mean nothing of that kind happened in between; a count may also grow
+// without a change (it only has to be conservative). Made by Database::MakeChangeTracker
+// and destroyed before its database. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::db {
+
+class ChangeTracker {
+ public:
+  virtual ~ChangeTracker() = default;
+
+  virtual std::uint64_t OtherCommits() = 0;
+  // TABLE as stored; TEMPORARY: the connection's temporary table of that name.
+  virtual std::uint64_t RowsWritten(const std::string& table, bool temporary) const = 0;
+};
+
+}  // namespace quorvane::db

@@ -1,0 +1,41 @@
+// DatabaseFactory: opens the database a DatabaseUri names, with the backend its scheme
+// names. The one place that knows which backends this build has: everything else
+// works on the Database interface (Database.h).
+//
+// Modes:
+//  - Run: the run's connection. The database must exist (a missing one is "database
+//    not found: PATH", never a new empty one) and be writable; the backend sets up
+//    the session the run's guarantees depend on (SQLite: write-ahead log,
+//    synchronous=NORMAL, a fixed page cache).
+//  - ReadOnly: reading only (checks, the value check, the benchmark's scan floor).
+//  - ReadWrite: an existing database, written by a tool; no session set-up.
+//  - Create: a new database (or an existing one), for quorvane-db create and sample.
+// Throws DatabaseError; a scheme this build has no backend for is refused with a
+// message naming the database (its password masked).
+#pragma once
+
+#include <memory>
+
+#include "db/ChangeRecorder.h"
+#include "db/Database.h"
+#include "db/DatabaseUri.h"
+
+namespace quorvane::db {
+
+enum class OpenMode { Run, ReadOnly, ReadWrite, Create };
+
+std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode);
+
+// An empty database of its own, in memory, gone when closed: a reference to compare
+// catalogues with (the embedded schema made in it says what the run needs).
+std::unique_ptr<Database> OpenScratchDatabase();
+
+// The URI of the SQLite file PATH (as given: not made absolute).
+DatabaseUri SqliteUri(const std::string& path);
+
+// The recorder of the change list for a run on the database URI names (see
+// ChangeRecorder.h); a backend that cannot record changes is refused with a
+// DatabaseError.
+std::unique_ptr<ChangeRecorder> MakeChangeRecorder(const DatabaseUri& uri, ChangeListSettings settings);
+
+}  // namespace quorvane::db
