@@ -96,6 +96,10 @@ std::optional<TableInfo> Catalog::Load(std::string_view schema, std::string_view
     std::sort(parts.begin(), parts.end());
     for (auto& p : parts) i.columns.push_back(p.second);
   }
+  for (const auto& i : indexes)
+    for (std::size_t k = 0; k + 1 < i.columns.size(); ++k)
+      for (auto& c : info.columns)
+        if (NamesEqual(c.name, i.columns[k])) c.leadsIndexColumns = true;
   // Oldest index first, so a lookup by fields prefers the index the schema declared first.
   std::reverse(indexes.begin(), indexes.end());
   info.indexes = std::move(indexes);
