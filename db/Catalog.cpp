@@ -57,6 +57,11 @@ const TableInfo* Catalog::FindTable(std::string_view name) {
   if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
   std::optional<TableInfo> info = source_->Load(name, true);
   if (!info) info = source_->Load(name, false);
+  if (info)
+    for (const IndexInfo& index : info->indexes)
+      for (std::size_t k = 0; k + 1 < index.columns.size(); ++k)
+        for (ColumnInfo& c : info->columns)
+          if (NamesEqual(c.name, index.columns[k])) c.leadsIndexColumns = true;
   auto& slot = cache_[key];
   if (info) slot = std::make_unique<TableInfo>(std::move(*info));
   return slot.get();

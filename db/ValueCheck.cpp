@@ -1,5 +1,9 @@
 #include "db/ValueCheck.h"
 
+#include <sqlite3.h>
+
+#include <string_view>
+
 #include "db/Catalog.h"
 #include "db/Date.h"
 #include "db/Field.h"
@@ -38,23 +42,30 @@ bool IsTime(std::string_view s) {
   return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6' && s[6] < '6';
 }
 
-// Whether V is of KIND (a null always is). The stored forms the scripts rely on: a
-// number is stored as one (the column's affinity turns every well-formed number text
-// into one), a logical as 0 or 1, a date as the text "YYYY-MM-DD" of a real date, a
-// time as "HH:MM:SS".
-bool OfKind(const Value& v, ColumnKind kind) {
-  if (v.IsNull()) return true;
+// Whether column AT of the current row of ST, not null, is of KIND. The stored forms
+// the scripts rely on: a number is stored as one (the column's affinity turns every
+// well-formed number text into one), a logical as 0 or 1, a date as the text
+// "YYYY-MM-DD" of a real date, a time as "HH:MM:SS". The storage class is tested
+// first and a text is read in place: most values are never copied or parsed.
+bool OfKind(sqlite3_stmt* st, int at, ColumnKind kind) {
+  const int type = sqlite3_column_type(st, at);
   switch (kind) {
     case ColumnKind::Integer:
     case ColumnKind::Float:
     case ColumnKind::Money:
-      return v.IsNumber();
-    case ColumnKind::Logical:
-      return v.IsInteger() && (v.Integer() == 0 || v.Integer() == 1);
+      return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    case ColumnKind::Logical: {
+      if (type != SQLITE_INTEGER) return false;
+      const sqlite3_int64 v = sqlite3_column_int64(st, at);
+      return v == 0 || v == 1;
+    }
     case ColumnKind::Date:
-      return v.IsText() && v.Text().size() == 10 && ParseIsoDate(v.Text()).has_value();
-    case ColumnKind::Time:
-      return v.IsText() && IsTime(v.Text());
+    case ColumnKind::Time: {
+      if (type != SQLITE_TEXT) return false;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, at));
+      const std::string_view s(text, static_cast<std::size_t>(sqlite3_column_bytes(st, at)));
+      return kind == ColumnKind::Date ? s.size() == 10 && ParseIsoDate(s).has_value() : IsTime(s);
+    }
     default:
       return true;
   }
@@ -94,12 +105,10 @@ InvalidValues FindInvalidValues(SqliteDatabase& database, std::size_t listLimit)
     while (st.Step()) {
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const int at = static_cast<int>(i + 1);
-        if (st.ColumnIsNull(at)) continue;
-        const Value v = st.Column(at);
-        if (OfKind(v, columns[i]->type.kind)) continue;
+        if (st.ColumnIsNull(at) || OfKind(st.Handle(), at, columns[i]->type.kind)) continue;
         ++found.count;
         if (found.listed.size() < listLimit)
-          found.listed.push_back({actual->name, st.ColumnInteger(0), columns[i]->name, Shown(v)});
+          found.listed.push_back({actual->name, st.ColumnInteger(0), columns[i]->name, Shown(st.Column(at))});
       }
     }
   }

@@ -31,6 +31,8 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
       {"Printing", Value(0), nullptr},
       {"Printing", Value(2), "2"},
       {"Printing", Value("T"), "'T'"},
+      {"Printing", Value(1.5), "1.5"},  // stored as a real, not a logical
+      {"Printing", Value(-1), "-1"},
   };
   testing::Fixture fx;
   std::vector<InvalidValue> expected;
@@ -41,7 +43,9 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
   }
   fx.Insert("OrderRolls", {{"Time", "25:00:00"}});
   fx.Insert("OrderRolls", {{"Time", "07:30:00"}});
+  fx.Insert("OrderRolls", {{"Time", "7:30:00"}});
   expected.push_back({"OrderRolls", 1, "Time", "'25:00:00'"});
+  expected.push_back({"OrderRolls", 3, "Time", "'7:30:00'"});
 
   const InvalidValues found = FindInvalidValues(fx.Db(), 100);
   EXPECT_EQ(found.count, static_cast<std::int64_t>(expected.size()));
