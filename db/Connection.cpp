@@ -106,11 +106,8 @@ void Connection::Connect() {
         MaybeCommit();
         if (impl_->onStatement) impl_->onStatement();
       });
-  impl_->engine->SetTryErrorCheck([this] {
-    if (impl_->changes) impl_->changes->NoteFailedStatement();
-    CheckWorkIntact();
-  });
-  if (impl_->changes) impl_->changes->Attach(db->Handle());
+  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
+  if (impl_->changes) impl_->changes->Attach(*db);
   sqlite3_update_hook(
       db->Handle(),
       [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -139,7 +136,7 @@ void Connection::Disconnect() {
   } catch (...) {
     if (!first) first = std::current_exception();
   }
-  if (impl_->changes) impl_->changes->Finish(impl_->db->Handle());
+  if (impl_->changes) impl_->changes->Finish(*impl_->db);
   impl_->groupOpen = false;
   impl_->dataVersionStatement.reset();
   impl_->dataVersion = -1;
@@ -239,7 +236,6 @@ void Connection::CommitWork() {
 }
 
 void Connection::CommitBeforeError() {
-  if (impl_->changes) impl_->changes->NoteFailedStatement();
   const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
@@ -270,6 +266,8 @@ void Connection::CheckWorkIntact() {
 void Connection::GroupUndone(const std::string& why) {
   impl_->groupOpen = false;
   impl_->workUndone = true;
+  // More than one statement is undone: the change list reads every value again.
+  if (impl_->changes) impl_->changes->NoteFailedStatement();
   throw DatabaseError(why + "; the work since the last commit is undone").SetFatal();
 }
 
