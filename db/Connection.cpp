@@ -106,10 +106,7 @@ void Connection::Connect() {
         MaybeCommit();
         if (impl_->onStatement) impl_->onStatement();
       });
-  impl_->engine->SetTryErrorCheck([this] {
-    if (impl_->changes) impl_->changes->NoteFailedStatement();
-    CheckWorkIntact();
-  });
+  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   if (impl_->changes) impl_->changes->Attach(*db);
   impl_->tracker = db->MakeChangeTracker();
   impl_->db = std::move(db);
@@ -234,7 +231,6 @@ void Connection::CommitWork() {
 }
 
 void Connection::CommitBeforeError() {
-  if (impl_->changes) impl_->changes->NoteFailedStatement();
   const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
@@ -265,6 +261,8 @@ void Connection::CheckWorkIntact() {
 void Connection::GroupUndone(const std::string& why) {
   impl_->groupOpen = false;
   impl_->workUndone = true;
+  // More than one statement is undone: the change list reads every value again.
+  if (impl_->changes) impl_->changes->NoteFailedStatement();
   throw DatabaseError(why + "; the work since the last commit is undone").SetFatal();
 }
 

@@ -9,6 +9,7 @@
 #include "db/sqlite/SqliteFunctions.h"
 #include "db/sqlite/SqlitePrinter.h"
 #include "db/sqlite/SqliteStatement.h"
+#include "db/sqlite/SqliteStatementObserver.h"
 
 namespace quorvane::db {
 
@@ -51,8 +52,13 @@ SqliteDatabase::~SqliteDatabase() {
 void SqliteDatabase::Exec(std::string_view sql) {
   std::string text(sql);
   char* err = nullptr;
+  if (observer_) {
+    observer_->Preparing();
+    observer_->Starting(nullptr);
+  }
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
+    if (observer_) observer_->Failed(nullptr);
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     throw SqliteError(message, sqlite3_extended_errcode(db_), text);

@@ -17,6 +17,8 @@ struct sqlite3;
 
 namespace quorvane::db {
 
+class SqliteStatementObserver;
+
 class SqliteDatabase final : public Database {
  public:
   enum class Mode { ReadWrite, ReadOnly, Create };
@@ -47,8 +49,14 @@ class SqliteDatabase final : public Database {
   // The last error message of the handle.
   std::string ErrorMessage() const;
 
+  // Tells OBSERVER (or nobody, with nullptr) of every statement prepared, started,
+  // failed and finalized from now on. The observer outlives its registration.
+  void SetStatementObserver(SqliteStatementObserver* observer) { observer_ = observer; }
+  SqliteStatementObserver* StatementObserver() const { return observer_; }
+
  private:
   sqlite3* db_ = nullptr;
+  SqliteStatementObserver* observer_ = nullptr;
   std::string path_;
 };
 
