@@ -82,11 +82,48 @@ bool SameValue(sqlite3_value* a, sqlite3_value* b) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence at S[I] (of N bytes), or 0 when the
+// byte there does not begin one (RFC 3629: no overlong forms, no surrogates, nothing
+// above U+10FFFF).
+int Utf8SequenceLength(const unsigned char* s, int i, int n) {
+  const unsigned char c = s[i];
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) length = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > n || s[i + 1] < low || s[i + 1] > high) return 0;
+  for (int k = 2; k < length; ++k)
+    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
+  return length;
+}
+
+// A text as a JSON string. JSON text is UTF-8: a byte that is not part of a
+// well-formed sequence (text stored in another encoding) becomes U+FFFD, as in the run
+// report, so that every line stays readable by any JSON reader.
 void AppendJsonString(std::string& out, const char* s, int n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s);
   out += '"';
   for (int i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
+    const unsigned char c = bytes[i];
+    if (c >= 0x80) {
+      if (const int length = Utf8SequenceLength(bytes, i, n); length > 0) {
+        out.append(s + i, static_cast<size_t>(length));
+        i += length - 1;
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20) {

@@ -78,6 +78,16 @@ TEST_F(ChangeRecorderTest, ListsWhatAStatementAssignsAndWhatItsTriggerChanges) {
                     }));
 }
 
+TEST_F(ChangeRecorderTest, TextThatIsNotUtf8IsListedWithReplacementCharacters) {
+  // Latin-1 bytes (é alone, and a lead byte cut short) beside a well-formed UTF-8 é.
+  Run("UPDATE Item SET Note = CAST(X'E961' AS TEXT) WHERE Code = 'A'");
+  Run("UPDATE Item SET Note = CAST(X'C3A9C3' AS TEXT) WHERE Code = 'B'");
+  EXPECT_EQ(List(), (std::set<std::string>{
+                        "{\"table\":\"Item\",\"row\":1,\"key\":\"A\",\"column\":\"Note\",\"old\":\"x\",\"new\":\"\xEF\xBF\xBD" "a\"}",
+                        "{\"table\":\"Item\",\"row\":2,\"key\":\"B\",\"column\":\"Note\",\"old\":\"y\",\"new\":\"\xC3\xA9\xEF\xBF\xBD\"}",
+                    }));
+}
+
 TEST_F(ChangeRecorderTest, AFailedStatementListsNothingOfWhatSqliteUndid) {
   Run("UPDATE Item SET Qty = 10 WHERE Code = 'A'");
   // Changes rows A and B (and Total through the trigger), then fails on C's Note.
