@@ -16,18 +16,19 @@
 
 #include "app/RunReport.h"
 #include "db/BackgroundValueCheck.h"
+#include "db/DatabaseUri.h"
 
 namespace quorvane {
 
 // Values listed one by one in the report; the rest are counted.
 inline constexpr std::size_t kListedInvalidValues = 200;
 
-// Throws db::DatabaseError naming every problem when DATABASEPATH lacks something
-// the run needs (or is not a database at all).
-void CheckDatabaseBeforeRun(const std::string& databasePath);
+// Throws db::DatabaseError naming every problem when DATABASE lacks something the run
+// needs (or is not a database at all).
+void CheckDatabaseBeforeRun(const db::DatabaseUri& database);
 
-// Starts the value check of DATABASEPATH; call it after the run has connected and
-// before it writes. Its Result() goes into the report's invalid values.
-std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const std::string& databasePath);
+// Starts the value check of DATABASE; call it after the run has connected and before
+// it writes. Its Result() goes into the report's invalid values.
+std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const db::DatabaseUri& database);
 
 }  // namespace quorvane

@@ -1,27 +1,17 @@
 #include "db/BackgroundValueCheck.h"
 
-#include <sqlite3.h>
-
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/DatabaseFactory.h"
 
 namespace quorvane::db {
 
-BackgroundValueCheck::BackgroundValueCheck(const std::string& databasePath, std::size_t listLimit)
-    : database_(std::make_unique<SqliteDatabase>(databasePath, SqliteDatabase::Mode::ReadOnly)) {
-  SqliteStatement mode(*database_, "PRAGMA journal_mode");
-  const bool walMode = mode.Step() && mode.Column(0).IsText() && mode.Column(0).Text() == "wal";
-  mode.Reset();
-  if (!walMode) {
-    // A reader in rollback-journal mode would hold off the run's commits.
+BackgroundValueCheck::BackgroundValueCheck(const DatabaseUri& uri, std::size_t listLimit)
+    : database_(OpenDatabase(uri, OpenMode::ReadOnly)) {
+  // The snapshot is taken here, before the run writes anything.
+  if (!database_->BeginSnapshotRead()) {
     found_ = FindInvalidValues(*database_, listLimit);
     database_.reset();
     return;
   }
-  // The snapshot is taken by the first read inside the transaction, here, before the
-  // run writes anything.
-  database_->Exec("BEGIN");
-  database_->Exec("SELECT count(*) FROM sqlite_schema");
   thread_ = std::thread([this, listLimit] { Check(listLimit); });
 }
 
@@ -35,7 +25,7 @@ void BackgroundValueCheck::Check(std::size_t listLimit) noexcept {
 
 BackgroundValueCheck::~BackgroundValueCheck() {
   if (thread_.joinable()) {
-    sqlite3_interrupt(database_->Handle());
+    database_->Interrupt();
     thread_.join();
   }
 }

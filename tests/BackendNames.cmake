@@ -8,7 +8,9 @@ set(backend_free_globs
   db/Table.h db/Table.cpp db/TableImpl.h db/TableSql.cpp db/TableKeptReads.cpp
   db/Catalog.h db/Catalog.cpp db/CatalogSource.h db/TableInfo.h db/ChangeTracker.h db/ChangeRecorder.h
   db/sql/*.h db/sql/*.cpp db/SchemaCheck.h db/SchemaCheck.cpp
-  app/ChangeList.h app/ChangeList.cpp app/Preflight.h app/Preflight.cpp tools/SqlConsole.cpp)
+  db/ValueCheck.h db/ValueCheck.cpp db/BackgroundValueCheck.h db/BackgroundValueCheck.cpp
+  db/SchemaText.h db/SchemaText.cpp db/Database.cpp db/DatabaseUri.h db/DatabaseUri.cpp
+  app/*.h app/*.cpp tools/SqlConsole.cpp)
 set(found "")
 foreach(glob IN LISTS backend_free_globs)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${glob})

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/BackgroundValueCheck.h"
+#include "db/DatabaseFactory.h"
 #include "db/ValueCheck.h"
 #include "tests/support/Fixture.h"
 
@@ -74,7 +75,7 @@ TEST(ValueCheck, InTheBackgroundSeesTheDatabaseAsItWasWhenStarted) {
     fx.Exec(std::string("PRAGMA journal_mode=") + journal);
     fx.Insert("Order", {{"Date", "2024-02-30"}});
     fx.Insert("Order", {{"Date", "2024-02-28"}});
-    BackgroundValueCheck check(fx.Path(), 100);
+    BackgroundValueCheck check(SqliteUri(fx.Path()), 100);
     fx.Exec("UPDATE \"Order\" SET \"Date\" = CASE rowid WHEN 1 THEN '2024-02-29' ELSE '13/45/2024' END");
     fx.Insert("Order", {{"Quantity", "12 pcs"}});
     const InvalidValues found = check.Result();

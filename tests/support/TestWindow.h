@@ -12,6 +12,7 @@
 #include "app/SiteProfiles.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
 
@@ -34,7 +35,7 @@ class TestWindow {
   static RunEnvironment Environment(const Fixture& db, db::Date today, SiteIdentifiers sites,
                                     ui::ProgressView* view, RunReport* report) {
     RunEnvironment env;
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = today;
     env.sites = std::move(sites);
     env.view = view;
