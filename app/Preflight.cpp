@@ -3,6 +3,7 @@
 #include "db/DatabaseError.h"
 #include "db/SchemaCheck.h"
 #include "db/DatabaseFactory.h"
+#include "passes/ColumnsRead.h"
 
 namespace quorvane {
 
@@ -17,7 +18,7 @@ void CheckDatabaseBeforeRun(const db::DatabaseUri& uri) {
 }
 
 std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const db::DatabaseUri& database) {
-  return std::make_unique<db::BackgroundValueCheck>(database, kListedInvalidValues);
+  return std::make_unique<db::BackgroundValueCheck>(database, ColumnsTheRunReads(), kListedInvalidValues);
 }
 
 }  // namespace quorvane

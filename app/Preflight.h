@@ -5,7 +5,8 @@
 // is refused with all that is missing listed, and the file is left exactly as it was:
 // the check reads through a connection of its own that can only read, before the run
 // connects (and switches the file to write-ahead logging).
-// Values not of their column's kind (db/ValueCheck.h) are checked beside the run, on
+// Values not of their column's kind (db/ValueCheck.h), in the columns the run reads
+// (passes/ColumnsRead.h), are checked beside the run, on
 // the database as it was before its first write (StartValueCheck); they are listed in
 // the report and do not stop the run, but make its exit code 3.
 #pragma once

@@ -1,14 +1,16 @@
 #include "db/BackgroundValueCheck.h"
 
+#include <utility>
+
 #include "db/DatabaseFactory.h"
 
 namespace quorvane::db {
 
-BackgroundValueCheck::BackgroundValueCheck(const DatabaseUri& uri, std::size_t listLimit)
-    : database_(OpenDatabase(uri, OpenMode::ReadOnly)) {
+BackgroundValueCheck::BackgroundValueCheck(const DatabaseUri& uri, CheckedColumns columns, std::size_t listLimit)
+    : database_(OpenDatabase(uri, OpenMode::ReadOnly)), columns_(std::move(columns)) {
   // The snapshot is taken here, before the run writes anything.
   if (!database_->BeginSnapshotRead()) {
-    found_ = FindInvalidValues(*database_, listLimit);
+    found_ = FindInvalidValues(*database_, columns_, listLimit);
     database_.reset();
     return;
   }
@@ -17,7 +19,7 @@ BackgroundValueCheck::BackgroundValueCheck(const DatabaseUri& uri, std::size_t l
 
 void BackgroundValueCheck::Check(std::size_t listLimit) noexcept {
   try {
-    found_ = FindInvalidValues(*database_, listLimit);
+    found_ = FindInvalidValues(*database_, columns_, listLimit);
   } catch (...) {
     error_ = std::current_exception();
   }

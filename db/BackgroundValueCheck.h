@@ -1,7 +1,8 @@
 // BackgroundValueCheck: the value check (db/ValueCheck.h) of the database as it was
 // before the run's first write, on a connection and a thread of its own.
 //
-// Reading every number, date, time and logical column costs about a third of a run;
+// Reading the number, date, time and logical columns the run reads (COLUMNS) costs a
+// good part of a run;
 // done beside the run it costs the run's time nothing where a second processor is
 // free. The constructor pins a read snapshot of the database as it is now (call it
 // after the run has connected and before it writes), so the values found are the ones
@@ -26,7 +27,7 @@ namespace quorvane::db {
 
 class BackgroundValueCheck {
  public:
-  BackgroundValueCheck(const DatabaseUri& uri, std::size_t listLimit);
+  BackgroundValueCheck(const DatabaseUri& uri, CheckedColumns columns, std::size_t listLimit);
   ~BackgroundValueCheck();
   BackgroundValueCheck(const BackgroundValueCheck&) = delete;
   BackgroundValueCheck& operator=(const BackgroundValueCheck&) = delete;
@@ -38,6 +39,7 @@ class BackgroundValueCheck {
   void Check(std::size_t listLimit) noexcept;
 
   std::unique_ptr<Database> database_;
+  CheckedColumns columns_;
   std::thread thread_;
   InvalidValues found_;
   std::exception_ptr error_;

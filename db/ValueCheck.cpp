@@ -46,7 +46,20 @@ bool IsStoredTime(std::string_view s) {
   return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6' && s[6] < '6';
 }
 
-InvalidValues FindInvalidValues(Database& database, std::size_t listLimit) {
+namespace {
+
+// Whether COLUMN of TABLE is among ONLY (every column when ONLY is null).
+bool Wanted(const CheckedColumns* only, const std::string& table, const std::string& column) {
+  if (!only) return true;
+  for (const auto& [name, columns] : *only) {
+    if (!NamesEqual(name, table)) continue;
+    for (const std::string& c : columns)
+      if (NamesEqual(c, column)) return true;
+  }
+  return false;
+}
+
+InvalidValues Find(Database& database, const CheckedColumns* only, std::size_t listLimit) {
   const std::unique_ptr<Database> reference = OpenScratchDatabase();
   reference->Exec(SchemaSql());
   Catalog want(*reference);
@@ -60,7 +73,7 @@ InvalidValues FindInvalidValues(Database& database, std::size_t listLimit) {
     std::vector<ColumnInfo> columns;
     for (const auto& column : expected->columns) {
       const ColumnInfo* c = actual->FindColumn(column.name);
-      if (c && Checked(c->type.kind)) columns.push_back(*c);
+      if (c && Checked(c->type.kind) && Wanted(only, expected->name, column.name)) columns.push_back(*c);
     }
     if (columns.empty()) continue;
     database.ScanValuesNotOfKind(actual->name, columns, [&](std::int64_t row, std::size_t at, const Value& value) {
@@ -69,6 +82,16 @@ InvalidValues FindInvalidValues(Database& database, std::size_t listLimit) {
     });
   }
   return found;
+}
+
+}  // namespace
+
+InvalidValues FindInvalidValues(Database& database, std::size_t listLimit) {
+  return Find(database, nullptr, listLimit);
+}
+
+InvalidValues FindInvalidValues(Database& database, const CheckedColumns& columns, std::size_t listLimit) {
+  return Find(database, &columns, listLimit);
 }
 
 }  // namespace quorvane::db
