@@ -101,4 +101,13 @@ bool IsTextualKind(ColumnKind kind) {
          kind == ColumnKind::Time;
 }
 
+bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
+  auto number = [](ColumnKind k) {
+    return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
+  };
+  auto text = [](ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; };
+  if (expected == actual) return true;
+  return (number(expected) && number(actual)) || (text(expected) && text(actual));
+}
+
 }  // namespace quorvane::db

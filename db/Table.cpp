@@ -69,17 +69,6 @@ std::optional<Value> table_detail::ForColumn(const Value& v, ColumnType type) {
   return v;
 }
 
-bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
-  auto number = [](ColumnKind k) {
-    return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
-  };
-  auto text = [](ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; };
-  if (number(expected)) return number(actual);
-  if (expected == ColumnKind::Logical) return actual == ColumnKind::Logical || actual == ColumnKind::Integer;
-  if (text(expected)) return text(actual);
-  return expected == actual;
-}
-
 
 size_t Table::Impl::FieldIndex(std::string_view name) const {
   const auto it = byName.find(name);
