@@ -12,15 +12,13 @@
 #include <set>
 #include <string>
 
-#include "app/RunReport.h"
-#include "app/UnQuorvane.h"
-#include "app/ui/NoneView.h"
 #include "db/Catalog.h"
 #include "db/ChangeRecorder.h"
 #include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "passes/ColumnsRead.h"
+#include "tests/support/TestWindow.h"
 #include "tools/SampleData.h"
 
 namespace quorvane {
@@ -104,17 +102,10 @@ TEST(ColumnsRead, ListsEveryCheckedColumnTheRunReadsAtEverySite) {
       site->Exec("UPDATE \"System\" SET \"Serial\" = '" + std::string(serial) + "'");
     }
     ReadWatcher watcher(reads);
-    RunEnvironment env;
-    env.database = db::SqliteUri(copy);
-    env.today = today;
-    ui::NoneView view;
-    RunReport report;
-    env.view = &view;
-    env.report = &report;
-    TFrmQuorvane frm(env);
-    frm.RuzuConnection.RecordChanges(&watcher);
-    frm.BtnRunIntNewClick();
-    ASSERT_TRUE(frm.Closed());
+    testing::TestWindow w(db::SqliteUri(copy), today);
+    w.frm.RuzuConnection.RecordChanges(&watcher);
+    w.Run();
+    ASSERT_TRUE(w.frm.Closed());
   }
 
   // The kinds as the schema declares them.
