@@ -3,11 +3,12 @@
 #include "db/DatabaseError.h"
 #include "db/SchemaCheck.h"
 #include "db/DatabaseFactory.h"
+#include "passes/ColumnsRead.h"
 
 namespace quorvane {
 
-void CheckDatabaseBeforeRun(const std::string& databasePath) {
-  const std::unique_ptr<db::Database> database = db::OpenDatabase(db::SqliteUri(databasePath), db::OpenMode::ReadOnly);
+void CheckDatabaseBeforeRun(const db::DatabaseUri& uri) {
+  const std::unique_ptr<db::Database> database = db::OpenDatabase(uri, db::OpenMode::ReadOnly);
   const std::vector<std::string> problems = db::CheckAgainstSchema(*database);
   if (problems.empty()) return;
   std::string message = "the database lacks what the run needs (" + std::to_string(problems.size()) +
@@ -16,8 +17,8 @@ void CheckDatabaseBeforeRun(const std::string& databasePath) {
   throw db::DatabaseError(message);
 }
 
-std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const std::string& databasePath) {
-  return std::make_unique<db::BackgroundValueCheck>(databasePath, kListedInvalidValues);
+std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const db::DatabaseUri& database) {
+  return std::make_unique<db::BackgroundValueCheck>(database, ColumnsTheRunReads(), kListedInvalidValues);
 }
 
 }  // namespace quorvane

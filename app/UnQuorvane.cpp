@@ -183,14 +183,14 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   // Nothing is written, not even the switch to write-ahead logging, before the
   // database is known to have all the run needs.
   position_ = RunPosition{"", "check the database", ""};
-  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.databasePath);
+  if (!RuzuConnection.IsConnected()) CheckDatabaseBeforeRun(env_.database);
 
   position_ = RunPosition{"", "connect", ""};
-  RuzuConnection.SetDatabasePath(env_.databasePath);
+  RuzuConnection.SetDatabase(env_.database);
   RuzuConnection.Connect();
   // Before the first write: the check reads the values the run will read.
-  const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.databasePath);
-  RunMarker marker(env_.databasePath);
+  const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.database);
+  RunMarker marker(env_.database);
   env_.report->previousRunIncomplete = marker.Begin();
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,

@@ -24,6 +24,7 @@
 #include "app/ui/ProgressBar.h"
 #include "app/ui/ProgressView.h"
 #include "db/Connection.h"
+#include "db/DatabaseUri.h"
 #include "db/Date.h"
 #include "db/Query.h"
 #include "db/Table.h"
@@ -33,7 +34,7 @@ namespace quorvane {
 // What a run needs from outside: where the database is, which date is today, the
 // site identifiers, where progress shows and where the report goes.
 struct RunEnvironment {
-  std::string databasePath;  // the SQLite file "Ruzu" resolved to
+  db::DatabaseUri database;  // the database "Ruzu" resolved to (a dry run: its copy)
   db::Date today;            // the date the run treats as today
   SiteIdentifiers sites;
   ui::ProgressView* view = nullptr;  // never null while a run is going

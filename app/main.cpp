@@ -180,13 +180,12 @@ int main(int argc, char** argv) {
   // counts are the summary) and for --changes.
   std::optional<PrivateFolder> scratch;
   std::unique_ptr<db::ChangeRecorder> changes;
-  std::string runPath = uri->path;
+  db::DatabaseUri runDatabase = *uri;
   if (options.dryRun || !options.changesPath.empty()) {
     try {
       scratch.emplace();
       if (options.dryRun) {
-        runPath = (scratch->Path() / "copy.db").string();
-        CopyDatabase(uri->path, runPath);
+        runDatabase = CopyDatabase(*uri, scratch->Path() / "copy.db");
       }
     } catch (const db::DatabaseError& e) {
       std::cerr << "quorvane: " << e.what() << "\n";
@@ -205,7 +204,7 @@ int main(int argc, char** argv) {
   RunReport report;
 
   RunEnvironment env;
-  env.databasePath = runPath;
+  env.database = runDatabase;
   env.today = today;
   env.sites = config.sites;
   env.view = view.get();

@@ -8,20 +8,6 @@
 
 namespace quorvane::db {
 
-std::string FoldName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool NamesEqual(std::string_view a, std::string_view b) {
-  // ASCII letters only, as std::toupper in the C locale the program runs in, without
-  // its locale lookup: names are compared on every field lookup of the walks.
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 const ColumnInfo* TableInfo::FindColumn(std::string_view column) const {
   for (const auto& c : columns)
     if (NamesEqual(c.name, column)) return &c;

@@ -40,6 +40,18 @@ class SqliteDatabase final : public Database {
   std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
+  // Tests each value's storage class and text form (SqliteValueScan.cpp).
+  void ScanValuesNotOfKind(const std::string& table, const std::vector<ColumnInfo>& columns,
+                           const ValueNotOfKind& found) override;
+  // Only in write-ahead-log mode: a reader in rollback-journal mode would hold off
+  // the writer's commits.
+  bool BeginSnapshotRead() override;
+  void Interrupt() override;
+  // With SQLite's online backup, page by page in one step, so the copy is one
+  // consistent state (what others committed before it began) with every row number
+  // unchanged (VACUUM INTO would renumber the rows of tables without an INTEGER
+  // PRIMARY KEY, and the change list names rows by their number).
+  DatabaseUri CopyInto(const std::string& file) override;
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t Changes() const override;

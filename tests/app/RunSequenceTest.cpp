@@ -12,6 +12,7 @@
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "tests/support/Fixture.h"
 
 namespace quorvane {
@@ -43,7 +44,7 @@ class RecordingView final : public ui::ProgressView {
 
 struct RunSetup {
   explicit RunSetup(Fixture& db) {
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = *db::ParseIsoDate("2024-03-14");
     env.view = &view;
     env.report = &report;

@@ -13,6 +13,7 @@
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
 
@@ -39,7 +40,7 @@ class CustomerPassTest : public ::testing::Test {
   // that the order figures a case sets are the ones the pass values.
   TFrmQuorvane& RunCustomerPass() {
     RunEnvironment env;
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = kToday;
     env.view = &view;
     env.report = &report;

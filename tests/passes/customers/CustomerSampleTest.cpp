@@ -12,6 +12,7 @@
 #include "app/RunReport.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseFactory.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 #include "tools/SampleData.h"
@@ -55,7 +56,7 @@ TEST_F(CustomerSampleTest, FiguresAgreeWithInvoicesAndReceipts) {
     before.Exec("CREATE TABLE keep AS SELECT Code, YtdProf, MtdProf FROM Customer");
   }
   RunEnvironment env;
-  env.databasePath = path_;
+  env.database = db::SqliteUri(path_);
   env.today = today_;
   ui::NoneView view;
   RunReport report;

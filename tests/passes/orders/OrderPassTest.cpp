@@ -12,6 +12,7 @@
 #include "app/SiteProfiles.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "passes/orders/RollQuery.h"
 #include "tests/support/Fixture.h"
@@ -56,7 +57,7 @@ class OrderDb {
 
   void Run() {
     RunEnvironment env;
-    env.databasePath = db.Path();
+    env.database = db::SqliteUri(db.Path());
     env.today = *db::ParseIsoDate("2024-03-14");
     env.view = &view;
     env.report = &report;
