@@ -214,7 +214,7 @@ TEST(RunOnOddText, TextThatIsNotUtf8ReachesTheReportAndTheChangeListAsReplacemen
   EXPECT_TRUE(found) << report["invalidValues"].dump();
   std::istringstream lines(ReadFile(dir.Path() / "c.jsonl"));
   int n = 0;
-  for (std::string line; std::getline(lines, line); ++n) EXPECT_NO_THROW((void)nlohmann::json::parse(line)) << line;
+  for (std::string line; std::getline(lines, line); ++n) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
   EXPECT_GT(n, 0);
 }
 
