@@ -7,16 +7,12 @@
 
 #include <toml++/toml.h>
 
+#include "db/AsciiCase.h"
+
 namespace quorvane {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Where(const fs::path& file, int line) {
   if (line > 0) return file.string() + ":" + std::to_string(line);
@@ -123,7 +119,7 @@ Config LoadConfig(const fs::path& file) {
       const int line = LineOf(key.source());
       auto text = value.value<std::string>();
       if (!value.is_string() || !text) Fail(file, line, "alias \"" + std::string(key.str()) + "\" must be a text");
-      const std::string lower = Lower(key.str());
+      const std::string lower = db::AsciiLower(key.str());
       if (auto seen = config.aliases.find(lower); seen != config.aliases.end())
         Fail(file, std::max(line, seen->second.line),
              "alias \"" + std::string(key.str()) + "\" is defined twice (names ignore letter case)");
@@ -160,14 +156,14 @@ Config LoadConfiguration(const ConfigSearch& search) {
   return Config{};
 }
 
-bool Config::HasAlias(const std::string& alias) const { return aliases.count(Lower(alias)) > 0; }
+bool Config::HasAlias(const std::string& alias) const { return aliases.count(db::AsciiLower(alias)) > 0; }
 
 db::DatabaseUri Config::Resolve(const std::string& alias, const fs::path& workingDir,
                                 std::vector<std::string>* warnings) const {
   const fs::path cwd = workingDir.empty() ? fs::current_path() : workingDir;
-  auto it = aliases.find(Lower(alias));
+  auto it = aliases.find(db::AsciiLower(alias));
   if (it == aliases.end()) {
-    if (Lower(alias) != Lower(kRunAlias) || hasAliasesSection) {
+    if (db::AsciiLower(alias) != db::AsciiLower(kRunAlias) || hasAliasesSection) {
       if (file.empty()) throw ConfigError("alias \"" + alias + "\" is not defined (no configuration file)");
       std::string defined;
       for (const auto& [lower, entry] : aliases) defined += (defined.empty() ? "" : ", ") + entry.name;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "db/Catalog.h"
 #include "db/DatabaseError.h"
 
 namespace quorvane {
@@ -21,12 +22,6 @@ struct DatasetSpec {
   std::vector<std::string> usedColumns;   // read or written by the passes
   std::vector<std::string> otherColumns;  // only bound
 };
-
-bool SameName(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // clang-format off
 const std::vector<DatasetSpec>& Specs() {
@@ -163,7 +158,7 @@ db::TableDef DatasetDefinition(std::string_view component) {
     // A column named in both lists (in any letter case) is bound once.
     for (const std::string& c : s.otherColumns) {
       const bool known = std::any_of(def.columns.begin(), def.columns.end(),
-                                     [&](const std::string& k) { return SameName(k, c); });
+                                     [&](const std::string& k) { return db::NamesEqual(k, c); });
       if (!known) def.columns.push_back(c);
     }
     def.kinds = ExpectedKinds(component);

@@ -3,6 +3,7 @@
 #include "db/DatabaseError.h"
 #include "db/SchemaCheck.h"
 #include "db/DatabaseFactory.h"
+#include "passes/ColumnsRead.h"
 
 namespace quorvane {
 
@@ -17,8 +18,7 @@ void CheckDatabaseBeforeRun(const db::DatabaseUri& uri) {
 }
 
 std::unique_ptr<db::BackgroundValueCheck> StartValueCheck(const db::DatabaseUri& database) {
-  if (database.scheme != db::DatabaseUri::Scheme::Sqlite) return nullptr;
-  return std::make_unique<db::BackgroundValueCheck>(database.path, kListedInvalidValues);
+  return std::make_unique<db::BackgroundValueCheck>(database, ColumnsTheRunReads(), kListedInvalidValues);
 }
 
 }  // namespace quorvane

@@ -12,14 +12,17 @@
 namespace quorvane {
 namespace fs = std::filesystem;
 
-RunMarker::RunMarker(const std::string& databasePath) {
+RunMarker::RunMarker(const db::DatabaseUri& database) {
+  const std::optional<std::string> file = database.File();
+  if (!file) return;
   std::error_code ec;
-  const fs::path real = fs::canonical(databasePath, ec);
-  path_ = (ec ? fs::path(databasePath) : real).string() + ".running";
+  const fs::path real = fs::canonical(*file, ec);
+  path_ = (ec ? fs::path(*file) : real).string() + ".running";
 }
 
 std::optional<std::string> RunMarker::Begin() {
   std::optional<std::string> earlier;
+  if (path_.empty()) return earlier;
   std::error_code ec;
   if (fs::exists(path_, ec)) {
     std::ifstream in(path_);
@@ -33,6 +36,7 @@ std::optional<std::string> RunMarker::Begin() {
 }
 
 void RunMarker::Completed() {
+  if (path_.empty()) return;
   std::error_code ec;
   fs::remove(path_, ec);
 }

@@ -6,17 +6,20 @@
 // state it left (the summary says so). The marker is named after the database's real
 // path (symbolic links resolved). It is a convenience for the operator, never a
 // lock: the run lock (db/RunLock.h) keeps runs apart, and a marker that cannot be
-// written does not stop a run.
+// written does not stop a run. A database without a file of its own (a server's) has
+// no place beside it for a marker: there is none, and Begin() finds none.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "db/DatabaseUri.h"
+
 namespace quorvane {
 
 class RunMarker {
  public:
-  explicit RunMarker(const std::string& databasePath);
+  explicit RunMarker(const db::DatabaseUri& database);
 
   // Notes what a marker left by an earlier run says (its start), then writes this
   // run's. Returns what the earlier marker said, nullopt when there was none.
@@ -24,6 +27,7 @@ class RunMarker {
   // The run completed: the marker goes.
   void Completed();
 
+  // The marker's file; "" when the database has no file.
   const std::string& Path() const { return path_; }
 
  private:

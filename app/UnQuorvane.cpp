@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <exception>
-#include <optional>
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
@@ -192,12 +191,8 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   RuzuConnection.Connect();
   // Before the first write: the check reads the values the run will read.
   const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.database);
-  // The marker is a file beside the database: a server's database has no folder of ours.
-  std::optional<RunMarker> marker;
-  if (env_.database.scheme == db::DatabaseUri::Scheme::Sqlite) {
-    marker.emplace(env_.database.path);
-    env_.report->previousRunIncomplete = marker->Begin();
-  }
+  RunMarker marker(env_.database);
+  env_.report->previousRunIncomplete = marker.Begin();
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
                        &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
@@ -233,12 +228,12 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   }
 
   position_ = RunPosition{"", "check values", ""};
-  if (valueCheck) env_.report->invalidValues = valueCheck->Result();
+  env_.report->invalidValues = valueCheck->Result();
 
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
-  if (marker) marker->Completed();
+  marker.Completed();
   progress.Finish();
   ProcessMessages();
   position_ = RunPosition{};

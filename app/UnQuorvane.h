@@ -24,6 +24,7 @@
 #include "app/ui/ProgressBar.h"
 #include "app/ui/ProgressView.h"
 #include "db/Connection.h"
+#include "db/DatabaseUri.h"
 #include "db/Date.h"
 #include "db/Query.h"
 #include "db/Table.h"
@@ -33,8 +34,8 @@ namespace quorvane {
 // What a run needs from outside: where the database is, which date is today, the
 // site identifiers, where progress shows and where the report goes.
 struct RunEnvironment {
-  db::DatabaseUri database;  // the database "Ruzu" resolved to
-  db::Date today;           // the date the run treats as today
+  db::DatabaseUri database;  // the database "Ruzu" resolved to (a dry run: its copy)
+  db::Date today;            // the date the run treats as today
   SiteIdentifiers sites;
   ui::ProgressView* view = nullptr;  // never null while a run is going
   RunReport* report = nullptr;       // never null while a run is going

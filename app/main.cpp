@@ -111,7 +111,9 @@ std::string ReportPathProblem(const std::string& path) {
 
 bool WriteReport(const std::string& path, const nlohmann::json& report) {
   std::ofstream out(path, std::ios::trunc);
-  out << report.dump(2) << "\n";
+  // A text of the database that is not UTF-8 (a value in another encoding) is written
+  // with U+FFFD in place of its stray bytes, never an exception at the end of a run.
+  out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   out.close();
   return static_cast<bool>(out);
 }
@@ -189,8 +191,7 @@ int main(int argc, char** argv) {
     try {
       scratch.emplace();
       if (options.dryRun) {
-        runDatabase = db::SqliteUri((scratch->Path() / "copy.db").string());
-        CopyDatabase(uri->path, runDatabase.path);
+        runDatabase = CopyDatabase(*uri, scratch->Path() / "copy.db");
       }
     } catch (const db::DatabaseError& e) {
       std::cerr << "quorvane: " << e.what() << "\n";

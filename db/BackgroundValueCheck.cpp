@@ -1,33 +1,25 @@
 #include "db/BackgroundValueCheck.h"
 
-#include <sqlite3.h>
+#include <utility>
 
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/DatabaseFactory.h"
 
 namespace quorvane::db {
 
-BackgroundValueCheck::BackgroundValueCheck(const std::string& databasePath, std::size_t listLimit)
-    : database_(std::make_unique<SqliteDatabase>(databasePath, SqliteDatabase::Mode::ReadOnly)) {
-  SqliteStatement mode(*database_, "PRAGMA journal_mode");
-  const bool walMode = mode.Step() && mode.Column(0).IsText() && mode.Column(0).Text() == "wal";
-  mode.Reset();
-  if (!walMode) {
-    // A reader in rollback-journal mode would hold off the run's commits.
-    found_ = FindInvalidValues(*database_, listLimit);
+BackgroundValueCheck::BackgroundValueCheck(const DatabaseUri& uri, CheckedColumns columns, std::size_t listLimit)
+    : database_(OpenDatabase(uri, OpenMode::ReadOnly)), columns_(std::move(columns)) {
+  // The snapshot is taken here, before the run writes anything.
+  if (!database_->BeginSnapshotRead()) {
+    found_ = FindInvalidValues(*database_, columns_, listLimit);
     database_.reset();
     return;
   }
-  // The snapshot is taken by the first read inside the transaction, here, before the
-  // run writes anything.
-  database_->Exec("BEGIN");
-  database_->Exec("SELECT count(*) FROM sqlite_schema");
   thread_ = std::thread([this, listLimit] { Check(listLimit); });
 }
 
 void BackgroundValueCheck::Check(std::size_t listLimit) noexcept {
   try {
-    found_ = FindInvalidValues(*database_, listLimit);
+    found_ = FindInvalidValues(*database_, columns_, listLimit);
   } catch (...) {
     error_ = std::current_exception();
   }
@@ -35,7 +27,7 @@ void BackgroundValueCheck::Check(std::size_t listLimit) noexcept {
 
 BackgroundValueCheck::~BackgroundValueCheck() {
   if (thread_.joinable()) {
-    sqlite3_interrupt(database_->Handle());
+    database_->Interrupt();
     thread_.join();
   }
 }

@@ -8,20 +8,6 @@
 
 namespace quorvane::db {
 
-std::string FoldName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool NamesEqual(std::string_view a, std::string_view b) {
-  // ASCII letters only, as std::toupper in the C locale the program runs in, without
-  // its locale lookup: names are compared on every field lookup of the walks.
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 const ColumnInfo* TableInfo::FindColumn(std::string_view column) const {
   for (const auto& c : columns)
     if (NamesEqual(c.name, column)) return &c;
@@ -57,6 +43,11 @@ const TableInfo* Catalog::FindTable(std::string_view name) {
   if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
   std::optional<TableInfo> info = source_->Load(name, true);
   if (!info) info = source_->Load(name, false);
+  if (info)
+    for (const IndexInfo& index : info->indexes)
+      for (std::size_t k = 0; k + 1 < index.columns.size(); ++k)
+        for (ColumnInfo& c : info->columns)
+          if (NamesEqual(c.name, index.columns[k])) c.leadsIndexColumns = true;
   auto& slot = cache_[key];
   if (info) slot = std::make_unique<TableInfo>(std::move(*info));
   return slot.get();

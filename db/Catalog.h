@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/TableInfo.h"
 
 namespace quorvane::db {
@@ -41,8 +42,9 @@ class Catalog {
   std::map<std::string, std::unique_ptr<TableInfo>> cache_;  // key: upper-cased name; null = absent
 };
 
-// Upper-cases ASCII letters; the key for case-insensitive name matching.
-std::string FoldName(std::string_view name);
-bool NamesEqual(std::string_view a, std::string_view b);
+// Names match without regard to ASCII letter case (AsciiCase.h); FoldName is the key
+// for such matching.
+inline std::string FoldName(std::string_view name) { return AsciiUpper(name); }
+inline bool NamesEqual(std::string_view a, std::string_view b) { return AsciiEqualIgnoringCase(a, b); }
 
 }  // namespace quorvane::db

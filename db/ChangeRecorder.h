@@ -1,8 +1,10 @@
 // ChangeRecorder: the list of every value a run changes (--changes, and the counts of
 // a dry run), recorded by the backend while the connection writes.
 //
-// The connection attaches it when it connects, tells it of every failed statement
-// (whose changes the database undid) and finishes it before it disconnects. Finish
+// The connection attaches it when it connects, tells it when the database undid more
+// than one statement (a whole group of work) and finishes it before it disconnects; a
+// single failed statement, which the database undoes alone, the backend's recorder
+// notices itself. Finish
 // writes the list, one JSON object a line, to ChangeListSettings::outputPath (when
 // given) and counts the changes per table and column; it never throws (a failure is
 // kept in Error()). A backend that cannot record changes refuses to make one
@@ -44,7 +46,7 @@ class ChangeRecorder {
 
   // Starts recording the changes made through DB. Throws DatabaseError.
   virtual void Attach(Database& db) = 0;
-  // A statement of the connection failed (and the database undid what it changed).
+  // The database undid more than one statement: every value listed is read again.
   virtual void NoteFailedStatement() = 0;
   // Stops recording and writes the list and the counts. DB is the one given to
   // Attach, still open.

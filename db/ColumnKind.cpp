@@ -4,15 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "db/AsciiCase.h"
+
 namespace quorvane::db {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -23,7 +18,7 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 ColumnType ParseDeclaredType(std::string_view declared) {
-  const std::string text = Upper(Trim(declared));
+  const std::string text = AsciiUpper(Trim(declared));
   std::string base = text;
   int width = 0;
   if (const auto open = text.find('('); open != std::string::npos) {
@@ -104,6 +99,15 @@ bool IsNumericKind(ColumnKind kind) {
 bool IsTextualKind(ColumnKind kind) {
   return kind == ColumnKind::Text || kind == ColumnKind::Memo || kind == ColumnKind::Date ||
          kind == ColumnKind::Time;
+}
+
+bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
+  auto number = [](ColumnKind k) {
+    return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
+  };
+  auto text = [](ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; };
+  if (expected == actual) return true;
+  return (number(expected) && number(actual)) || (text(expected) && text(actual));
 }
 
 }  // namespace quorvane::db

@@ -45,4 +45,12 @@ bool IsNumericKind(ColumnKind kind);
 // True for the kinds stored as text (Text, Memo, Date, Time).
 bool IsTextualKind(ColumnKind kind);
 
+// Whether a column declared ACTUAL serves where EXPECTED is wanted (the schema's
+// column, a dataset's field): the same kind; or both numbers of the kinds integer,
+// float and money (a site may store a quantity as any of them and the layer
+// converts); or text and memo. Logical, date, time and blob columns only serve their
+// own kind: an integer column is no logical, as the value check tests only a column
+// declared logical for values other than 0 and 1.
+bool KindsCompatible(ColumnKind expected, ColumnKind actual);
+
 }  // namespace quorvane::db

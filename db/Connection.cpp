@@ -111,10 +111,7 @@ void Connection::Connect() {
         if (impl_->onStatement) impl_->onStatement();
       });
   impl_->engine->SetGuardHooks([this] { BeginGuarded(); }, [this](bool failed) { EndGuarded(failed); });
-  impl_->engine->SetTryErrorCheck([this] {
-    if (impl_->changes) impl_->changes->NoteFailedStatement();
-    CheckWorkIntact();
-  });
+  impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   if (impl_->changes) impl_->changes->Attach(*db);
   impl_->tracker = db->MakeChangeTracker();
   impl_->db = std::move(db);
@@ -241,7 +238,6 @@ void Connection::CommitWork() {
 }
 
 void Connection::CommitBeforeError() {
-  if (impl_->changes) impl_->changes->NoteFailedStatement();
   // Inside a guarded unit the guard decides: its savepoint keeps the work before it.
   if (impl_->guardDepth > 0) return;
   const std::exception_ptr inFlight = std::current_exception();
@@ -278,6 +274,8 @@ void Connection::GroupUndone(const std::string& why) {
   impl_->workUndone = true;
   impl_->guardDepth = 0;
   impl_->guardsInGroup = 0;
+  // More than one statement is undone: the change list reads every value again.
+  if (impl_->changes) impl_->changes->NoteFailedStatement();
   // A transaction the backend keeps open only to be rolled back is ended, so that no
   // lock stays held.
   if (impl_->db && !impl_->db->AutoCommit()) {

@@ -7,17 +7,26 @@
 // open, and its Dialect; and the parts the layer builds on it: the printer of the
 // dialect engine (with the functions its SQL calls), the catalogue source and the
 // change tracker of kept reads. Opened by OpenDatabase (DatabaseFactory.h). Not
-// thread-safe.
+// thread-safe (Interrupt aside).
+//
+// The run's checks and the dry run ask for a few operations more; their defaults are
+// what a server database with typed columns and no file of its own does: no value of
+// another kind to find, no snapshot read beside the run (the check runs at once), no
+// interrupt, and no private copy for a dry run (refused with a message).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/DatabaseUri.h"
 #include "db/Dialect.h"
 #include "db/Statement.h"
+#include "db/TableInfo.h"
 
 namespace quorvane::db {
 
@@ -27,6 +36,11 @@ class ChangeTracker;
 namespace sql {
 class BackendPrinter;
 }
+
+// A stored value not in the form its column's kind allows (see ValueCheck.h): the row
+// it is in (its number as the backend names rows), the column's index in the list
+// scanned, and the value.
+using ValueNotOfKind = std::function<void(std::int64_t row, std::size_t column, const Value& value)>;
 
 class Database {
  public:
@@ -58,6 +72,25 @@ class Database {
   // INSERT per row.
   virtual std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table,
                                                       const std::vector<std::string>& columns);
+
+  // Reads COLUMNS of the table TABLE (names as stored) in row order and calls FOUND
+  // for every value, not null, that is not stored in the form its column's kind
+  // allows. Default: nothing to find, as every column holds values of its type only.
+  virtual void ScanValuesNotOfKind(const std::string& table, const std::vector<ColumnInfo>& columns,
+                                   const ValueNotOfKind& found);
+  // Starts a read transaction that sees the database as it is now, whatever others
+  // commit later, and that keeps no writer waiting; false, with nothing started, when
+  // this database cannot read so beside a writer. Default: false.
+  virtual bool BeginSnapshotRead();
+  // Makes the statement another thread runs on this database fail soon with an
+  // error; the one call that may come from another thread. Default: does nothing
+  // (the statement runs to its end).
+  virtual void Interrupt();
+  // Copies this database, as one consistent state of it, into the new private file
+  // FILE and returns the URI that opens the copy; the original is only read. Throws
+  // DatabaseError; by default, as a database without a file of its own cannot be
+  // copied into one.
+  virtual DatabaseUri CopyInto(const std::string& file);
 };
 
 }  // namespace quorvane::db

@@ -2,8 +2,8 @@
 // names. The one place that knows which backends this build has: everything else
 // works on the Database interface (Database.h).
 //
-// Schemes: sqlite: (a file) and postgresql:// (a server, through libpq; its session
-// is always set up, PostgresSession.h). Modes:
+// Schemes: sqlite: (a file) and postgresql:// (a server, whose session is always set
+// up by its backend). Modes:
 //  - Run: the run's connection. The database must exist (a missing one is "database
 //    not found: PATH", never a new empty one) and be writable; the backend sets up
 //    the session the run's guarantees depend on (SQLite: write-ahead log,

@@ -68,4 +68,9 @@ std::optional<DatabaseUri> ParseDatabaseUri(std::string_view text, const std::st
   return uri;
 }
 
+std::optional<std::string> DatabaseUri::File() const {
+  if (scheme == Scheme::Sqlite) return path;
+  return std::nullopt;
+}
+
 }  // namespace quorvane::db

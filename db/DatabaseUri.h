@@ -21,6 +21,9 @@ struct DatabaseUri {
 
   // For messages: the URI with any password replaced by "***".
   std::string Display() const;
+  // The file the database is (SQLite: path), or nullopt for a database a server
+  // holds, which has no file of its own to lock, copy or put a marker beside.
+  std::optional<std::string> File() const;
 };
 
 // Parses TEXT. On a malformed or unknown scheme returns nullopt and sets ERROR.

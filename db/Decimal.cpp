@@ -41,10 +41,12 @@ double NearestDouble(std::int64_t digits, int exponent) {
     if (exponent == 0) return static_cast<double>(digits);
     if (exponent < 0 && exponent >= -22) return static_cast<double>(digits) / kExactPow10[-exponent];
   }
-  // strtod rounds correctly and gives an infinity or 0 beyond the double's range; the
-  // text has no decimal point, so the locale cannot matter.
-  const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
-  return std::strtod(text.c_str(), nullptr);
+  return NearestDouble(std::to_string(digits) + "e" + std::to_string(exponent));
+}
+
+double NearestDouble(const std::string& digits) {
+  // strtod rounds correctly and gives an infinity or 0 beyond the double's range.
+  return std::strtod(digits.c_str(), nullptr);
 }
 
 }  // namespace quorvane::db

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quorvane::db {
 
@@ -27,5 +28,9 @@ Decimal DecimalOf(double x);
 
 // The double nearest to DIGITS x 10^EXPONENT (correctly rounded, halves to even).
 double NearestDouble(std::int64_t digits, int exponent);
+// The same for the decimal written DIGITS (an optional minus, digits, an optional
+// "e" and exponent; no decimal point, so no locale can matter); beyond the double's
+// range an infinity or 0.
+double NearestDouble(const std::string& digits);
 
 }  // namespace quorvane::db

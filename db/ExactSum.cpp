@@ -139,8 +139,7 @@ double ExactSum::Result() const {
     return NearestDouble(static_cast<std::int64_t>(fixed_), -4);
   Limbs total = limbs_ ? *limbs_ : Limbs();
   total.Add(fixed_, -4);
-  // Correctly rounded; no decimal point, so the locale cannot matter.
-  return std::strtod(total.Text().c_str(), nullptr);
+  return NearestDouble(total.Text());
 }
 
 }  // namespace quorvane::db

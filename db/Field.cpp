@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "db/DatabaseError.h"
+#include "db/NumberText.h"
 #include "db/PrintableText.h"
 #include "db/Rounding.h"
 #include "db/Table.h"
@@ -26,16 +27,11 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The number a text holds ("12", " -3.5 ", "1e3"), independent of the locale. A blank
-// text is 0, like a null; nullopt when the text is not a number.
+// The number a text holds (NumberText.h). A blank text is 0, like a null; nullopt
+// when the text is not a number.
 std::optional<double> ParseNumber(std::string_view text) {
-  text = Trim(text);
-  if (text.empty()) return 0.0;
-  if (text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
+  if (Trim(text).empty()) return 0.0;
+  return ParseNumberText(text);
 }
 
 std::string Upper(std::string_view s) {

@@ -10,12 +10,6 @@ namespace quorvane::db {
 
 namespace {
 
-bool IsPlainNumber(ColumnKind k) {
-  return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
-}
-
-bool IsPlainText(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
-
 // Indexes the schema declares by their columns carry "_by_" in their name; every
 // other index is a tag that datasets open by name.
 bool IsByFields(const std::string& indexName) {
@@ -29,12 +23,6 @@ std::string ColumnList(const std::vector<std::string>& columns) {
 }
 
 }  // namespace
-
-bool SchemaKindsCompatible(ColumnType expected, ColumnType actual) {
-  if (expected.kind == actual.kind) return true;
-  if (IsPlainNumber(expected.kind) && IsPlainNumber(actual.kind)) return true;
-  return IsPlainText(expected.kind) && IsPlainText(actual.kind);
-}
 
 std::vector<std::string> CheckAgainstSchema(Database& database) {
   const std::unique_ptr<Database> reference = OpenScratchDatabase();
@@ -57,7 +45,7 @@ std::vector<std::string> CheckAgainstSchema(Database& database) {
       const ColumnInfo* found = actual->FindColumn(column.name);
       if (!found) {
         problems.push_back(fmt::format("missing column {}.{}", name, column.name));
-      } else if (!SchemaKindsCompatible(column.type, found->type)) {
+      } else if (!KindsCompatible(column.type.kind, found->type.kind)) {
         problems.push_back(fmt::format("column {}.{} is {} (declared \"{}\"), expected {}", name,
                                        column.name, KindName(found->type),
                                        found->declaredType, KindName(column.type)));

@@ -18,11 +18,6 @@ namespace quorvane::db {
 
 class Database;
 
-// Same kind; or both numbers of the kinds integer, float, money (a site may store a
-// quantity as any of them and the layer converts); or text and memo. Logical, date,
-// time and blob columns must match exactly.
-bool SchemaKindsCompatible(ColumnType expected, ColumnType actual);
-
 // One line per problem, e.g. "missing column Order.Lipat"; empty when all is there.
 std::vector<std::string> CheckAgainstSchema(Database& database);
 

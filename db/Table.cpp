@@ -1,3 +1,4 @@
+#include "db/NumberText.h"
 #include "db/Table.h"
 
 #include <algorithm>
@@ -33,17 +34,6 @@ std::string TrimRight(std::string_view s) {
   return std::string(s);
 }
 
-std::optional<double> NumberIn(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  std::string t(text);
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 Value NumberValue(double v) {
   if (v == std::trunc(v) && std::fabs(v) < 9e15) return Value(static_cast<std::int64_t>(v));
   return Value(v);
@@ -60,7 +50,7 @@ std::optional<Value> table_detail::ForColumn(const Value& v, ColumnType type) {
   if (k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money || k == ColumnKind::Logical) {
     if (v.IsNumber()) return v;
     if (v.IsText()) {
-      const auto n = NumberIn(v.Text());
+      const auto n = ParseNumberText(v.Text());
       if (!n) return std::nullopt;
       return NumberValue(*n);
     }
@@ -77,17 +67,6 @@ std::optional<Value> table_detail::ForColumn(const Value& v, ColumnType type) {
     if (v.IsReal()) return Value(FormatNumber(v.Real()));
   }
   return v;
-}
-
-bool KindsCompatible(ColumnKind expected, ColumnKind actual) {
-  auto number = [](ColumnKind k) {
-    return k == ColumnKind::Integer || k == ColumnKind::Float || k == ColumnKind::Money;
-  };
-  auto text = [](ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; };
-  if (number(expected)) return number(actual);
-  if (expected == ColumnKind::Logical) return actual == ColumnKind::Logical || actual == ColumnKind::Integer;
-  if (text(expected)) return text(actual);
-  return expected == actual;
 }
 
 

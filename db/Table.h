@@ -69,11 +69,6 @@ struct TableDef {
   std::vector<Expected> kinds;
 };
 
-// Whether a column declared ACTUAL serves a component that expects EXPECTED: the
-// number kinds (integer, float, money) serve each other, a logical serves a logical
-// or integer, text serves text or memo, and date, time and blob only themselves.
-bool KindsCompatible(ColumnKind expected, ColumnKind actual);
-
 class Table {
  public:
   enum class State { Inactive, Browse, Edit };

@@ -29,18 +29,14 @@ namespace table_detail {
 
 std::string Joined(const std::vector<std::string>& v, std::string_view sep);
 
-// ASCII upper case without the locale lookup of std::toupper: field names are looked
-// up on every read of the walks.
-constexpr unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
 // Orders names without regard to ASCII letter case, so lookups need no folded copy.
 struct NameLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-      const unsigned char x = UpperAscii(static_cast<unsigned char>(a[i]));
-      const unsigned char y = UpperAscii(static_cast<unsigned char>(b[i]));
+      const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+      const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
       if (x != y) return x < y;
     }
     return a.size() < b.size();

@@ -21,6 +21,10 @@ struct ColumnInfo {
   // A text column whose declared collation counts trailing blanks (any but RTRIM): its
   // indexes serve text comparisons only through the range TextEquals adds.
   bool bytewiseText = false;
+  // An index of the table holds further columns after this one: an equality on it
+  // should let that index seek on them too (see TextPaddings). Set by the Catalog from
+  // the indexes, whatever the backend.
+  bool leadsIndexColumns = false;
 };
 
 struct IndexInfo {

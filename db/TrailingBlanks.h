@@ -50,6 +50,30 @@ inline std::string TextEquals(const std::string& column, ColumnType type, bool b
   return sql + " AND " + TextRange(column, value);
 }
 
+// The widest column whose equalities list the value's paddings (TextPaddings); a wider
+// one takes TextRange.
+inline constexpr int kMaxPaddedWidth = 40;
+
+// Whether an equality with a column of TYPE whose collation counts trailing blanks can
+// list the value's paddings: its declared width is known and at most kMaxPaddedWidth.
+inline bool ListsPaddings(ColumnType type) {
+  return FollowsTextRule(type.kind) && type.width > 0 && type.width <= kMaxPaddedWidth;
+}
+
+// SQL: the items of an IN list holding VALUE without its trailing blanks followed by 0,
+// 1, ... WIDTH blanks. A column (of a collation that counts trailing blanks) IN such a
+// list equals the value but for trailing blanks, and unlike TextRange it lets an index
+// seek on the columns after this one too: (Rawdesc, Type, Plant) with all three listed
+// is a seek per combination, where a range on Rawdesc reads every row of it. Exact for
+// every stored text with at most WIDTH trailing blanks, which every text of the
+// column's declared width is. VALUE is printed WIDTH + 1 times.
+inline std::string TextPaddings(const std::string& value, int width) {
+  const std::string v = "rtrim(" + value + ", ' ')";
+  std::string sql = v;
+  for (int n = 1; n <= width; ++n) sql += ", " + v + " || '" + std::string(static_cast<std::size_t>(n), ' ') + "'";
+  return sql;
+}
+
 // TEXT without its trailing blanks.
 inline std::string_view WithoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

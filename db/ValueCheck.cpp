@@ -1,12 +1,11 @@
 #include "db/ValueCheck.h"
 
 #include "db/Catalog.h"
+#include "db/Database.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "db/Field.h"
 #include "db/SchemaText.h"
-#include "db/SqlQuote.h"
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
 namespace {
@@ -31,35 +30,6 @@ bool Digits(std::string_view s, std::size_t from, std::size_t count) {
   return true;
 }
 
-// "HH:MM:SS" of a real time of day.
-bool IsTime(std::string_view s) {
-  if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !Digits(s, 0, 2) || !Digits(s, 3, 2) || !Digits(s, 6, 2))
-    return false;
-  return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6' && s[6] < '6';
-}
-
-// Whether V is of KIND (a null always is). The stored forms the scripts rely on: a
-// number is stored as one (the column's affinity turns every well-formed number text
-// into one), a logical as 0 or 1, a date as the text "YYYY-MM-DD" of a real date, a
-// time as "HH:MM:SS".
-bool OfKind(const Value& v, ColumnKind kind) {
-  if (v.IsNull()) return true;
-  switch (kind) {
-    case ColumnKind::Integer:
-    case ColumnKind::Float:
-    case ColumnKind::Money:
-      return v.IsNumber();
-    case ColumnKind::Logical:
-      return v.IsInteger() && (v.Integer() == 0 || v.Integer() == 1);
-    case ColumnKind::Date:
-      return v.IsText() && v.Text().size() == 10 && ParseIsoDate(v.Text()).has_value();
-    case ColumnKind::Time:
-      return v.IsText() && IsTime(v.Text());
-    default:
-      return true;
-  }
-}
-
 std::string Shown(const Value& v) {
   if (v.IsText()) return "'" + v.Text() + "'";
   if (v.IsBlob()) return "a blob";
@@ -68,10 +38,31 @@ std::string Shown(const Value& v) {
 
 }  // namespace
 
-InvalidValues FindInvalidValues(SqliteDatabase& database, std::size_t listLimit) {
-  SqliteDatabase reference(":memory:", SqliteDatabase::Mode::Create);
-  reference.Exec(SchemaSql());
-  Catalog want(reference);
+bool IsStoredDate(std::string_view s) { return s.size() == 10 && ParseIsoDate(s).has_value(); }
+
+bool IsStoredTime(std::string_view s) {
+  if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !Digits(s, 0, 2) || !Digits(s, 3, 2) || !Digits(s, 6, 2))
+    return false;
+  return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6' && s[6] < '6';
+}
+
+namespace {
+
+// Whether COLUMN of TABLE is among ONLY (every column when ONLY is null).
+bool Wanted(const CheckedColumns* only, const std::string& table, const std::string& column) {
+  if (!only) return true;
+  for (const auto& [name, columns] : *only) {
+    if (!NamesEqual(name, table)) continue;
+    for (const std::string& c : columns)
+      if (NamesEqual(c, column)) return true;
+  }
+  return false;
+}
+
+InvalidValues Find(Database& database, const CheckedColumns* only, std::size_t listLimit) {
+  const std::unique_ptr<Database> reference = OpenScratchDatabase();
+  reference->Exec(SchemaSql());
+  Catalog want(*reference);
   Catalog have(database);
 
   InvalidValues found;
@@ -79,31 +70,28 @@ InvalidValues FindInvalidValues(SqliteDatabase& database, std::size_t listLimit)
     const TableInfo* expected = want.FindTable(name);
     const TableInfo* actual = have.FindTable(name);
     if (!expected || !actual || actual->temporary) continue;
-    std::vector<const ColumnInfo*> columns;
-    std::string sql = "SELECT rowid";
+    std::vector<ColumnInfo> columns;
     for (const auto& column : expected->columns) {
       const ColumnInfo* c = actual->FindColumn(column.name);
-      if (!c || !Checked(c->type.kind)) continue;
-      columns.push_back(c);
-      sql += ", " + QuoteName(c->name);
+      if (c && Checked(c->type.kind) && Wanted(only, expected->name, column.name)) columns.push_back(*c);
     }
     if (columns.empty()) continue;
-    // One plain read of the table, the values checked here: a test per value in SQL
-    // (a function call each) costs several times the read.
-    SqliteStatement st(database, sql + " FROM " + QuoteName(actual->name) + " ORDER BY rowid");
-    while (st.Step()) {
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int at = static_cast<int>(i + 1);
-        if (st.ColumnIsNull(at)) continue;
-        const Value v = st.Column(at);
-        if (OfKind(v, columns[i]->type.kind)) continue;
-        ++found.count;
-        if (found.listed.size() < listLimit)
-          found.listed.push_back({actual->name, st.ColumnInteger(0), columns[i]->name, Shown(v)});
-      }
-    }
+    database.ScanValuesNotOfKind(actual->name, columns, [&](std::int64_t row, std::size_t at, const Value& value) {
+      ++found.count;
+      if (found.listed.size() < listLimit) found.listed.push_back({actual->name, row, columns[at].name, Shown(value)});
+    });
   }
   return found;
+}
+
+}  // namespace
+
+InvalidValues FindInvalidValues(Database& database, std::size_t listLimit) {
+  return Find(database, nullptr, listLimit);
+}
+
+InvalidValues FindInvalidValues(Database& database, const CheckedColumns& columns, std::size_t listLimit) {
+  return Find(database, &columns, listLimit);
 }
 
 }  // namespace quorvane::db

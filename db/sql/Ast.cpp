@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "db/AsciiCase.h"
 #include "db/SqlQuote.h"
 
 namespace quorvane::db::sql {
@@ -69,8 +70,7 @@ std::string DialectName(const std::string& name) {
                                       "IS", "NULL", "IN", "BETWEEN", "LIKE", "SET", "VALUES",
                                       "TRUE", "FALSE", "CROSS", "DISTINCT", "EXISTS", "CATCH",
                                       "TRY", "ALL", "ASC", "DESC", "ORDER", "DATE", "ROLL"};
-    std::string up;
-    for (char c : name) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string up = AsciiUpper(name);
     for (const char* r : kReserved)
       if (up == r) plain = false;
   }

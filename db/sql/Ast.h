@@ -65,6 +65,7 @@ struct Expr {
   std::string refTable;   // alias the column is reached through, as the printer emits it
   std::string refColumn;  // stored column name, variable name (folded) or alias
   bool bytewiseText = false;  // a stored text column whose collation counts trailing blanks
+  bool leadsIndexColumns = false;  // an index of its table holds further columns after it
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

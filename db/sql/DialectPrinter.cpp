@@ -603,6 +603,14 @@ class DialectPrinter final : public BackendPrinter {
       }
       case ExprKind::IsNull: return "(" + E(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
       case ExprKind::In: {
+        if (!e.select && !e.negated && ListedColumn(*e.args[0])) {
+          std::vector<const Expr*> values;
+          for (std::size_t i = 1; i < e.args.size(); ++i) {
+            const Expr& v = *e.args[i];
+            if (Repeatable(v) && !v.bytewiseText && ComparesText(*e.args[0], v)) values.push_back(&v);
+          }
+          if (values.size() + 1 == e.args.size()) return PaddedIn(*e.args[0], values);
+        }
         const bool date = e.args[0]->type.kind == ColumnKind::Date;
         bool text = e.select && FollowsTextRule(e.args[0]->type.kind);
         for (std::size_t i = 1; i < e.args.size(); ++i) text = text || ComparesText(*e.args[0], *e.args[i]);
@@ -686,13 +694,19 @@ class DialectPrinter final : public BackendPrinter {
     if (comparison && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return "(" + AsDate(a) + " " + op + " " + AsDate(b) + ")";
     if (op == "=" && ComparesText(a, b) && (a.bytewiseText || b.bytewiseText)) {
-      // A column of a schema made without COLLATE RTRIM: the range lets its index serve.
+      // A column of a schema made without COLLATE RTRIM: the value's paddings let its
+      // index seek (on it and the columns after it); where the width is not known, the
+      // range lets the index narrow.
+      if (ListedColumn(a) && Repeatable(b)) return PaddedEquality(a, b);
+      if (ListedColumn(b) && Repeatable(a)) return PaddedEquality(b, a);
       std::string sql = "(" + TextEquals(E(a), {ColumnKind::Text, 0}, a.bytewiseText, E(b));
       if (b.bytewiseText) sql += " AND " + TextRange(E(b), E(a));
       return sql + ")";
     }
     if (comparison && ComparesText(a, b))
       return "(" + sp_.TextRule(E(a), {ColumnKind::Text, 0}) + " " + op + " " + sp_.TextOperand(E(b)) + ")";
+    if (op == "OR")
+      if (const Expr* column = SameColumnEqualities(e)) return PaddedIn(*column, EqualityValues(e));
     if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
     if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return Call(Builtin::Days, {AsDate(a), AsDate(b)});
@@ -708,6 +722,88 @@ class DialectPrinter final : public BackendPrinter {
                   IsIntegral(ka) && IsIntegral(kb) ? ColumnKind::Integer : ColumnKind::Float);
     if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + Trimmed(a) + " || " + Trimmed(b) + ")";
     return "(" + E(a) + " " + op + " " + E(b) + ")";
+  }
+
+  // ---- equalities with a column of a schema made without COLLATE RTRIM (TextPaddings);
+  // only a backend whose catalogue marks bytewiseText columns (SQLite) has them.
+
+  // A stored text column whose collation counts trailing blanks, of a width whose
+  // paddings can be listed, that an index holds before further columns. Where it is
+  // the last column of its indexes, the range serves as well as the list, and costs
+  // less where SQLite builds the list of a correlated value anew in an inner loop.
+  static bool ListedColumn(const Expr& e) {
+    return e.kind == ExprKind::Column && e.ref == RefKind::Column && e.bytewiseText && e.leadsIndexColumns &&
+           ListsPaddings(e.type);
+  }
+  // A value an IN list may repeat: a column, a variable or a literal.
+  static bool Repeatable(const Expr& e) { return e.kind == ExprKind::Column || e.kind == ExprKind::Literal; }
+
+  // COLUMN = VALUE: the column IN the value's paddings. The collated equality comes
+  // first: where the planner tests the list on every row instead of seeking with it,
+  // SQLite builds the list of a correlated value anew for each test, and the equality
+  // spares that for the rows that differ. When VALUE is such a column too, its range
+  // lets its own index serve where the planner puts its table inside.
+  std::string PaddedEquality(const Expr& column, const Expr& value) {
+    const std::string c = E(column), v = E(value);
+    std::string sql = "(" + sp_.TextRule(c, column.type) + " = " + sp_.TextOperand(v) + " AND " + c + " IN (" +
+                      TextPaddings(v, column.type.width) + ")";
+    if (value.bytewiseText) sql += " AND " + TextRange(v, c);
+    return sql + ")";
+  }
+
+  // COLUMN IN (VALUES...): the column IN every value's paddings, one list, so that the
+  // index seeks each (the planner makes no seek of an OR of two lists); the collated
+  // test first, as in PaddedEquality.
+  std::string PaddedIn(const Expr& column, const std::vector<const Expr*>& values) {
+    const std::string c = E(column);
+    std::string collated, listed;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string v = E(*values[i]);
+      collated += (i ? ", " : "") + sp_.TextOperand(v);
+      listed += (i ? ", " : "") + TextPaddings(v, column.type.width);
+    }
+    return "(" + sp_.TextRule(c, column.type) + " IN (" + collated + ") AND " + c + " IN (" + listed + "))";
+  }
+
+  // The terms of the OR chain E, left to right.
+  static std::vector<const Expr*> Disjuncts(const Expr& e) {
+    if (e.kind != ExprKind::Binary || e.op != "OR") return {&e};
+    std::vector<const Expr*> terms = Disjuncts(*e.args[0]);
+    for (const Expr* t : Disjuncts(*e.args[1])) terms.push_back(t);
+    return terms;
+  }
+
+  // The column of T = v (either order) when it is a ListedColumn and v a Repeatable
+  // value that is not such a column; null otherwise.
+  static const Expr* ListedSide(const Expr& t) {
+    if (t.kind != ExprKind::Binary || t.op != "=" || !ComparesText(*t.args[0], *t.args[1])) return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const Expr& c = *t.args[static_cast<std::size_t>(side)];
+      const Expr& v = *t.args[static_cast<std::size_t>(1 - side)];
+      if (ListedColumn(c) && Repeatable(v) && !v.bytewiseText) return &c;
+    }
+    return nullptr;
+  }
+
+  // The column when the OR chain E is `c = v1 OR c = v2 ...` of one ListedColumn c
+  // (SQLite seeks such an OR as an IN only when each term is a plain equality).
+  static const Expr* SameColumnEqualities(const Expr& e) {
+    const Expr* column = nullptr;
+    for (const Expr* t : Disjuncts(e)) {
+      const Expr* c = ListedSide(*t);
+      if (!c || (column && (!NamesEqual(c->refTable, column->refTable) || !NamesEqual(c->refColumn, column->refColumn))))
+        return nullptr;
+      column = c;
+    }
+    return column;
+  }
+
+  // The values the OR chain E of SameColumnEqualities compares its column with.
+  static std::vector<const Expr*> EqualityValues(const Expr& e) {
+    std::vector<const Expr*> values;
+    for (const Expr* t : Disjuncts(e))
+      values.push_back(ListedSide(*t) == t->args[0].get() ? t->args[1].get() : t->args[0].get());
+    return values;
   }
 
   std::string Args(const Expr& e, std::size_t from = 0) {

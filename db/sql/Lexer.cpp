@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/AsciiCase.h"
 #include "db/DatabaseError.h"
 #include "db/PrintableText.h"
 
@@ -144,12 +145,7 @@ class Scanner {
 }  // namespace
 
 bool Token::IsWord(std::string_view word) const {
-  if (kind != TokenKind::Identifier || text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(word[i])))
-      return false;
-  return true;
+  return kind == TokenKind::Identifier && AsciiEqualIgnoringCase(text, word);
 }
 
 std::vector<Token> Tokenize(std::string_view source) { return Scanner(source).Run(); }

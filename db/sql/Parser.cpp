@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/AsciiCase.h"
 #include "db/DatabaseError.h"
 
 namespace quorvane::db::sql {
@@ -636,8 +637,7 @@ class Parser {
       }
       if (Peek(1).IsOperator("(") && (!IsReserved(t) || t.IsWord("LEFT") || t.IsWord("RIGHT"))) {
         auto e = Make(ExprKind::Function, Next());
-        e->text = t_[pos_ - 1].text;
-        for (char& c : e->text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        e->text = AsciiUpper(t_[pos_ - 1].text);
         Next();
         if (AcceptOp("*")) {
           e->star = true;

@@ -46,7 +46,7 @@ class Resolver {
     shape.name = info->name;
     shape.temporary = info->temporary;
     shape.columns.reserve(info->columns.size());
-    for (const auto& c : info->columns) shape.columns.push_back({c.name, c.type, c.bytewiseText});
+    for (const auto& c : info->columns) shape.columns.push_back({c.name, c.type, c.bytewiseText, c.leadsIndexColumns});
     const std::string folded = FoldName(name);
     bool seen = false;
     for (const auto& t : out_.tables) seen = seen || t == folded;
@@ -249,6 +249,7 @@ class Resolver {
     e.refColumn = col.name;
     e.type = col.type;
     e.bytewiseText = col.bytewiseText;
+    e.leadsIndexColumns = col.leadsIndexColumns;
   }
 
   void Binary(sql::Expr& e, const Scope& scope) {

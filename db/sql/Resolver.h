@@ -29,6 +29,7 @@ struct NamedType {
   std::string name;
   ColumnType type;
   bool bytewiseText = false;  // a stored text column whose collation counts trailing blanks
+  bool leadsIndexColumns = false;  // ColumnInfo::leadsIndexColumns
 };
 
 // A table as a statement sees it: stored name and columns.

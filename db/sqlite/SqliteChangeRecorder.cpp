@@ -18,23 +18,24 @@
 #include "db/SqlQuote.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/SqliteStatementObserver.h"
 
 namespace quorvane::db {
 namespace {
 
-// One prepared statement, finalized with its owner.
-class OwnStatement {
+// One prepared statement on a raw handle, finalized with its owner.
+class RawStatement {
  public:
-  OwnStatement(sqlite3* db, const std::string& sql) {
+  RawStatement(sqlite3* db, const std::string& sql) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
       const std::string message = sqlite3_errmsg(db);
       sqlite3_finalize(stmt_);
       throw SqliteError("change list: " + message, sqlite3_extended_errcode(db), sql);
     }
   }
-  ~OwnStatement() { sqlite3_finalize(stmt_); }
-  OwnStatement(const OwnStatement&) = delete;
-  OwnStatement& operator=(const OwnStatement&) = delete;
+  ~RawStatement() { sqlite3_finalize(stmt_); }
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
   bool Step() {
     const int rc = sqlite3_step(stmt_);
@@ -81,11 +82,48 @@ bool SameValue(sqlite3_value* a, sqlite3_value* b) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence at S[I] (of N bytes), or 0 when the
+// byte there does not begin one (RFC 3629: no overlong forms, no surrogates, nothing
+// above U+10FFFF).
+int Utf8SequenceLength(const unsigned char* s, int i, int n) {
+  const unsigned char c = s[i];
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) length = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > n || s[i + 1] < low || s[i + 1] > high) return 0;
+  for (int k = 2; k < length; ++k)
+    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
+  return length;
+}
+
+// A text as a JSON string. JSON text is UTF-8: a byte that is not part of a
+// well-formed sequence (text stored in another encoding) becomes U+FFFD, as in the run
+// report, so that every line stays readable by any JSON reader.
 void AppendJsonString(std::string& out, const char* s, int n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s);
   out += '"';
   for (int i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
+    const unsigned char c = bytes[i];
+    if (c >= 0x80) {
+      if (const int length = Utf8SequenceLength(bytes, i, n); length > 0) {
+        out.append(s + i, static_cast<size_t>(length));
+        i += length - 1;
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20) {
@@ -149,7 +187,7 @@ void AppendJsonInteger(std::string& out, std::int64_t n) {
 
 }  // namespace
 
-struct SqliteChangeRecorder::Impl {
+struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
   struct TableInfo {
     std::string name;
     std::vector<std::string> columns;  // empty for a table created after Attach
@@ -159,12 +197,24 @@ struct SqliteChangeRecorder::Impl {
 
   ChangeListSettings settings;
   sqlite3* store = nullptr;
-  std::unique_ptr<OwnStatement> upsertCell;
-  std::unique_ptr<OwnStatement> upsertRow;
+  std::unique_ptr<RawStatement> upsertCell;
+  std::unique_ptr<RawStatement> upsertRow;
   std::vector<TableInfo> tables;
   std::unordered_map<std::string, int> tableIds;
+  // The columns each prepared UPDATE statement assigns in its table (by the authorizer,
+  // see Prepared); a statement not here is compared in every column.
+  struct Assigned {
+    int table = -1;
+    std::vector<int> columns;
+  };
+  std::vector<std::pair<std::string, std::string>> pendingAssigned;  // table, column
+  std::unordered_map<sqlite3_stmt*, Assigned> assigned;
+  sqlite3_stmt* current = nullptr;             // the statement of the run going on
+  const Assigned* currentAssigned = nullptr;   // and what it assigns, if known
+  std::int64_t run = 0;                        // runs of statements started so far
+  std::set<std::int64_t> failedRuns;           // runs that failed (SQLite undid them)
   bool attached = false;
-  bool failedStatement = false;
+  bool failedAll = false;
   bool finished = false;
   std::string error;
   std::vector<TableChangeCount> counts;
@@ -177,7 +227,8 @@ struct SqliteChangeRecorder::Impl {
   }
 
   void OpenStore() {
-    if (sqlite3_open_v2(settings.storePath.c_str(), &store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    if (sqlite3_open_v2(settings.storePath.c_str(), &store,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
       throw SqliteError("change list: cannot create " + settings.storePath + ": " + sqlite3_errmsg(store),
                         sqlite3_extended_errcode(store));
@@ -185,14 +236,16 @@ struct SqliteChangeRecorder::Impl {
     Exec(store,
          "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
          "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
-         "CREATE TABLE cells(tbl INTEGER, row INTEGER, col INTEGER, key, old, new,"
+         "CREATE TABLE cells(tbl INTEGER, row INTEGER, col INTEGER, key, old, new, run INTEGER,"
          "  PRIMARY KEY(tbl, row, col)) WITHOUT ROWID;"
          "CREATE TABLE rows(tbl INTEGER, row INTEGER, before, after, PRIMARY KEY(tbl, row)) WITHOUT ROWID;"
          "BEGIN");
-    // The first change of a cell keeps its old value; every later one sets the new.
-    upsertCell = std::make_unique<OwnStatement>(
-        store, "INSERT INTO cells VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET new = excluded.new");
-    upsertRow = std::make_unique<OwnStatement>(
+    // The first change of a cell keeps its old value; every later one sets the new and
+    // the run of the statement that made it.
+    upsertCell = std::make_unique<RawStatement>(store,
+                                             "INSERT INTO cells VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                                             "ON CONFLICT DO UPDATE SET new = excluded.new, run = excluded.run");
+    upsertRow = std::make_unique<RawStatement>(
         store, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET after = excluded.after");
   }
 
@@ -207,7 +260,7 @@ struct SqliteChangeRecorder::Impl {
   }
 
   void LoadColumns(sqlite3* db, TableInfo& info) {
-    OwnStatement columns(db, "SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+    RawStatement columns(db, "SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
     sqlite3_bind_text(columns.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
     info.columns.clear();
     while (columns.Step()) info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
@@ -227,11 +280,11 @@ struct SqliteChangeRecorder::Impl {
   // The rows of refilled table ID as they are now, as BEFORE or AFTER.
   void ReadRefilledRows(sqlite3* db, int id, bool before) {
     TableInfo& info = tables[id];
-    OwnStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    RawStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     sqlite3_bind_text(exists.get(), 1, info.name.c_str(), -1, SQLITE_TRANSIENT);
     if (!exists.Step()) return;
     LoadColumns(db, info);
-    OwnStatement rows(db, "SELECT rowid, * FROM main." + QuoteName(info.name));
+    RawStatement rows(db, "SELECT rowid, * FROM main." + QuoteName(info.name));
     std::string json;
     while (rows.Step()) {
       json.clear();
@@ -281,9 +334,16 @@ struct SqliteChangeRecorder::Impl {
       const TableInfo& info = tables[id];
       if (info.refilled) return;  // listed from its rows before and after
       if (op == SQLITE_UPDATE && oldRow == newRow) {
-        const int n = sqlite3_preupdate_count(db);
+        // A statement's own update changes no column it does not assign; an update of
+        // a trigger, or of a statement whose assignments are not known, may change any.
+        const std::vector<int>* only = nullptr;
+        if (currentAssigned && currentAssigned->table == id && sqlite3_preupdate_depth(db) == 0 &&
+            sqlite3_stmt_busy(current))
+          only = &currentAssigned->columns;
+        const int n = only ? static_cast<int>(only->size()) : sqlite3_preupdate_count(db);
         bool keyDone = false;
-        for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < n; ++k) {
+          const int i = only ? (*only)[k] : k;
           sqlite3_value* before = nullptr;
           sqlite3_value* after = nullptr;
           if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK)
@@ -303,6 +363,7 @@ struct SqliteChangeRecorder::Impl {
             sqlite3_bind_text(up, 4, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
           sqlite3_bind_value(up, 5, before);
           sqlite3_bind_value(up, 6, after);
+          sqlite3_bind_int64(up, 7, run);
           upsertCell->Run();
         }
         return;
@@ -350,6 +411,55 @@ struct SqliteChangeRecorder::Impl {
   }
 
   void WriteList(sqlite3* db);
+
+  // The authorizer, called while a statement is prepared: the columns an UPDATE of the
+  // main database assigns itself (not those of its triggers, which name themselves).
+  static int Authorize(void* self, int action, const char* table, const char* column, const char* database,
+                       const char* trigger) {
+    if (action == SQLITE_UPDATE && !trigger && table && column && database && std::strcmp(database, "main") == 0)
+      static_cast<Impl*>(self)->pendingAssigned.emplace_back(table, column);
+    return SQLITE_OK;
+  }
+
+  void Preparing() override { pendingAssigned.clear(); }
+
+  void Prepared(sqlite3_stmt* statement) override {
+    assigned.erase(statement);
+    if (pendingAssigned.empty()) return;
+    Assigned a;
+    a.table = TableId(pendingAssigned.front().first);
+    const TableInfo& info = tables[a.table];
+    for (const auto& [table, column] : pendingAssigned) {
+      if (!NamesEqual(table, info.name)) return;  // several tables: compare every column
+      int index = -1;
+      for (size_t i = 0; i < info.columns.size(); ++i)
+        if (NamesEqual(info.columns[i], column)) index = static_cast<int>(i);
+      if (index < 0) return;  // a column not known at Attach
+      if (std::find(a.columns.begin(), a.columns.end(), index) == a.columns.end()) a.columns.push_back(index);
+    }
+    assigned.emplace(statement, std::move(a));
+    pendingAssigned.clear();
+  }
+
+  void Starting(sqlite3_stmt* statement) override {
+    ++run;
+    current = statement;
+    const auto it = statement ? assigned.find(statement) : assigned.end();
+    currentAssigned = it != assigned.end() ? &it->second : nullptr;
+  }
+
+  // Only a statement that writes undoes anything, and it is always the one started
+  // last (a write runs to its end within one step); a failed read marks a run that
+  // needs no second look, which costs a read and nothing else.
+  void Failed(sqlite3_stmt*) override { failedRuns.insert(run); }
+
+  void Finalizing(sqlite3_stmt* statement) override {
+    if (statement == current) {
+      current = nullptr;
+      currentAssigned = nullptr;
+    }
+    assigned.erase(statement);
+  }
 };
 
 SqliteChangeRecorder::SqliteChangeRecorder(ChangeListSettings settings) : impl_(std::make_unique<Impl>()) {
@@ -359,14 +469,14 @@ SqliteChangeRecorder::SqliteChangeRecorder(ChangeListSettings settings) : impl_(
 SqliteChangeRecorder::~SqliteChangeRecorder() = default;
 
 namespace {
-sqlite3* HandleOf(Database& db) {
+SqliteDatabase& SqliteOf(Database& db) {
   auto* sqlite = dynamic_cast<SqliteDatabase*>(&db);
   if (!sqlite) throw DatabaseError("change list: the database is not an SQLite database");
-  return sqlite->Handle();
+  return *sqlite;
 }
 }  // namespace
 
-void SqliteChangeRecorder::Attach(Database& db) { Attach(HandleOf(db)); }
+void SqliteChangeRecorder::Attach(Database& db) { Attach(SqliteOf(db)); }
 
 void SqliteChangeRecorder::Finish(Database& db) {
   auto* sqlite = dynamic_cast<SqliteDatabase*>(&db);
@@ -374,13 +484,14 @@ void SqliteChangeRecorder::Finish(Database& db) {
     impl_->error = "change list: the database is not an SQLite database";
     return;
   }
-  Finish(sqlite->Handle());
+  Finish(*sqlite);
 }
 
-void SqliteChangeRecorder::Attach(sqlite3* db) {
+void SqliteChangeRecorder::Attach(SqliteDatabase& database) {
+  sqlite3* db = database.Handle();
   if (!impl_->store) {
     impl_->OpenStore();
-    OwnStatement names(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
+    RawStatement names(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
     while (names.Step()) {
       Impl::TableInfo& info =
           impl_->tables[impl_->TableId(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)))];
@@ -389,6 +500,10 @@ void SqliteChangeRecorder::Attach(sqlite3* db) {
     for (const std::string& t : impl_->settings.refilledTables) impl_->ReadRefilledRows(db, impl_->TableId(t), true);
   }
   impl_->finished = false;
+  // Statements prepared from now on have their assignments noted (setting an
+  // authorizer makes the statements already prepared prepare themselves again).
+  sqlite3_set_authorizer(db, &Impl::Authorize, impl_.get());
+  database.SetStatementObserver(impl_.get());
   sqlite3_preupdate_hook(
       db,
       [](void* self, sqlite3* handle, int op, const char* database, const char* table, sqlite3_int64 oldRow,
@@ -397,18 +512,24 @@ void SqliteChangeRecorder::Attach(sqlite3* db) {
   impl_->attached = true;
 }
 
-void SqliteChangeRecorder::NoteFailedStatement() { impl_->failedStatement = true; }
+void SqliteChangeRecorder::NoteFailedStatement() { impl_->failedAll = true; }
 
-void SqliteChangeRecorder::Finish(sqlite3* db) {
+void SqliteChangeRecorder::Finish(SqliteDatabase& database) {
   if (!impl_->attached) return;
+  sqlite3* db = database.Handle();
   sqlite3_preupdate_hook(db, nullptr, nullptr);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
+  database.SetStatementObserver(nullptr);
+  impl_->assigned.clear();
+  impl_->current = nullptr;
+  impl_->currentAssigned = nullptr;
   impl_->attached = false;
   try {
     if (!impl_->error.empty()) throw DatabaseError(impl_->error);
     for (Impl::TableInfo& info : impl_->tables) {
       if (!info.refilled) continue;
       const int id = static_cast<int>(&info - impl_->tables.data());
-      OwnStatement clear(impl_->store, "UPDATE rows SET after = NULL WHERE tbl = " + std::to_string(id));
+      RawStatement clear(impl_->store, "UPDATE rows SET after = NULL WHERE tbl = " + std::to_string(id));
       clear.Run();
     }
     for (const std::string& t : impl_->settings.refilledTables)
@@ -447,8 +568,8 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
 
   // After a failed statement the stored new value may be one SQLite undid: the value
   // in the database now is the one the run left.
-  std::map<std::pair<int, int>, std::unique_ptr<OwnStatement>> current;
-  OwnStatement cells(store, "SELECT tbl, row, col, key, old, new FROM cells ORDER BY tbl, row, col");
+  std::map<std::pair<int, int>, std::unique_ptr<RawStatement>> current;
+  RawStatement cells(store, "SELECT tbl, row, col, key, old, new, run FROM cells ORDER BY tbl, row, col");
   std::int64_t lastRow = -1;
   int lastTable = -1;
   while (cells.Step()) {
@@ -459,11 +580,11 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     const TableInfo& info = tables[id];
     sqlite3_value* before = sqlite3_column_value(c, 4);
     sqlite3_value* after = sqlite3_column_value(c, 5);
-    OwnStatement* now = nullptr;
-    if (failedStatement) {
+    RawStatement* now = nullptr;
+    if (failedAll || failedRuns.count(sqlite3_column_int64(c, 6))) {
       auto& st = current[{id, col}];
       if (!st)
-        st = std::make_unique<OwnStatement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
+        st = std::make_unique<RawStatement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
                                                  QuoteName(info.name) + " WHERE rowid = ?1");
       now = st.get();
       sqlite3_bind_int64(now->get(), 1, row);
@@ -498,7 +619,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     if (now) sqlite3_reset(now->get());
   }
 
-  OwnStatement rows(store,
+  RawStatement rows(store,
                  "SELECT tbl, row, before, after FROM rows WHERE before IS NOT after ORDER BY tbl, row");
   while (rows.Step()) {
     sqlite3_stmt* r = rows.get();

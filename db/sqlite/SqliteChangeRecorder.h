@@ -18,9 +18,16 @@
 // "row" is the rowid, "key" the natural key (one value, or an array for several key
 // columns; left out when the table has none). Values are as the database holds them.
 //
-// A statement that fails is undone by SQLite after the hook has seen its changes:
-// after NoteFailedStatement, Finish reads the current value of every listed cell from
-// the database, so that what an undone statement set never shows as new. Not
+// The recorder watches the statements of the database it is attached to (see
+// SqliteStatementObserver). An UPDATE run by a statement (not by a trigger) is compared
+// only in the columns that statement assigns, which SQLite's authorizer names when the
+// statement is prepared; every other row change is compared column by column.
+//
+// A statement that fails is undone by SQLite after the hook has seen its changes: each
+// cell remembers the run of a statement that changed it last, and Finish reads the
+// current value of the cells last changed by a run that failed, so that what an undone
+// statement set never shows as new. After NoteFailedStatement (the database undid more
+// than one statement: a whole transaction) it reads every listed cell. Not
 // thread-safe. Finish never throws: a failure is kept in Error().
 #pragma once
 
@@ -33,9 +40,9 @@
 
 #include "db/ChangeRecorder.h"
 
-struct sqlite3;
-
 namespace quorvane::db {
+
+class SqliteDatabase;
 
 class SqliteChangeRecorder final : public ChangeRecorder {
  public:
@@ -46,12 +53,13 @@ class SqliteChangeRecorder final : public ChangeRecorder {
 
   // Starts recording the changes of DB's main database; the first call also reads the
   // refilled tables' rows as they are before the run. Throws DatabaseError.
-  void Attach(sqlite3* db);
-  // A statement of the connection failed (and SQLite undid what it had changed).
+  void Attach(SqliteDatabase& db);
+  // The database undid more than the statement that failed (a whole transaction):
+  // every listed cell is read again at Finish.
   void NoteFailedStatement() override;
   // Stops recording, reads the refilled tables' rows as they are now, writes the list
-  // and the counts. DB must be the handle given to Attach, still open.
-  void Finish(sqlite3* db);
+  // and the counts. DB must be the database given to Attach, still open.
+  void Finish(SqliteDatabase& db);
 
   // The same, for an SQLite database opened through the factory.
   void Attach(Database& db) override;

@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/sqlite/SqliteCatalogSource.h"
 #include "db/sqlite/SqliteChangeTracker.h"
 #include "db/sqlite/SqliteError.h"
 #include "db/sqlite/SqliteFunctions.h"
 #include "db/sqlite/SqlitePrinter.h"
 #include "db/sqlite/SqliteStatement.h"
+#include "db/sqlite/SqliteStatementObserver.h"
 
 namespace quorvane::db {
 
@@ -51,8 +53,13 @@ SqliteDatabase::~SqliteDatabase() {
 void SqliteDatabase::Exec(std::string_view sql) {
   std::string text(sql);
   char* err = nullptr;
+  if (observer_) {
+    observer_->Preparing();
+    observer_->Starting(nullptr);
+  }
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
+    if (observer_) observer_->Failed(nullptr);
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     throw SqliteError(message, sqlite3_extended_errcode(db_), text);
@@ -92,6 +99,33 @@ std::unique_ptr<ChangeTracker> SqliteDatabase::MakeChangeTracker() {
 std::int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_); }
 
 bool SqliteDatabase::AutoCommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+bool SqliteDatabase::BeginSnapshotRead() {
+  SqliteStatement mode(*this, "PRAGMA journal_mode");
+  const bool walMode = mode.Step() && mode.Column(0).IsText() && mode.Column(0).Text() == "wal";
+  mode.Reset();
+  if (!walMode) return false;
+  // The snapshot is taken by the first read inside the transaction, here.
+  Exec("BEGIN");
+  Exec("SELECT count(*) FROM sqlite_schema");
+  return true;
+}
+
+void SqliteDatabase::Interrupt() { sqlite3_interrupt(db_); }
+
+DatabaseUri SqliteDatabase::CopyInto(const std::string& file) {
+  SqliteDatabase to(file, Mode::Create);
+  sqlite3_backup* backup = sqlite3_backup_init(to.Handle(), "main", db_, "main");
+  if (!backup) throw DatabaseError("cannot copy the database " + path_ + ": " + to.ErrorMessage());
+  // All pages in one step: one read transaction on the original, so the copy is one
+  // consistent state.
+  const int step = sqlite3_backup_step(backup, -1);
+  const int finish = sqlite3_backup_finish(backup);
+  if (step != SQLITE_DONE || finish != SQLITE_OK)
+    throw DatabaseError("cannot copy the database " + path_ + " for the dry run: " + to.ErrorMessage(),
+                        step != SQLITE_DONE ? step : finish);
+  return SqliteUri(file);
+}
 
 std::string SqliteDatabase::ErrorMessage() const { return sqlite3_errmsg(db_); }
 

@@ -17,6 +17,8 @@ struct sqlite3;
 
 namespace quorvane::db {
 
+class SqliteStatementObserver;
+
 class SqliteDatabase final : public Database {
  public:
   enum class Mode { ReadWrite, ReadOnly, Create };
@@ -38,6 +40,18 @@ class SqliteDatabase final : public Database {
   std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
+  // Tests each value's storage class and text form (SqliteValueScan.cpp).
+  void ScanValuesNotOfKind(const std::string& table, const std::vector<ColumnInfo>& columns,
+                           const ValueNotOfKind& found) override;
+  // Only in write-ahead-log mode: a reader in rollback-journal mode would hold off
+  // the writer's commits.
+  bool BeginSnapshotRead() override;
+  void Interrupt() override;
+  // With SQLite's online backup, page by page in one step, so the copy is one
+  // consistent state (what others committed before it began) with every row number
+  // unchanged (VACUUM INTO would renumber the rows of tables without an INTEGER
+  // PRIMARY KEY, and the change list names rows by their number).
+  DatabaseUri CopyInto(const std::string& file) override;
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t Changes() const override;
@@ -47,8 +61,14 @@ class SqliteDatabase final : public Database {
   // The last error message of the handle.
   std::string ErrorMessage() const;
 
+  // Tells OBSERVER (or nobody, with nullptr) of every statement prepared, started,
+  // failed and finalized from now on. The observer outlives its registration.
+  void SetStatementObserver(SqliteStatementObserver* observer) { observer_ = observer; }
+  SqliteStatementObserver* StatementObserver() const { return observer_; }
+
  private:
   sqlite3* db_ = nullptr;
+  SqliteStatementObserver* observer_ = nullptr;
   std::string path_;
 };
 

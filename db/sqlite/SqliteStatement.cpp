@@ -5,10 +5,13 @@
 #include "db/DatabaseError.h"
 #include "db/sqlite/SqliteError.h"
 #include "db/sqlite/SqliteDatabase.h"
+#include "db/sqlite/SqliteStatementObserver.h"
 
 namespace quorvane::db {
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql) : db_(&db), sql_(sql) {
+  SqliteStatementObserver* observer = db.StatementObserver();
+  if (observer) observer->Preparing();
   const int rc = sqlite3_prepare_v3(db.Handle(), sql_.data(), static_cast<int>(sql_.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (rc != SQLITE_OK) {
@@ -17,9 +20,16 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql) : db_
     stmt_ = nullptr;
     throw SqliteError(message, sqlite3_extended_errcode(db.Handle()), sql_);
   }
+  if (observer) observer->Prepared(stmt_);
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() { Finalize(); }
+
+void SqliteStatement::Finalize() {
+  if (stmt_ && db_->StatementObserver()) db_->StatementObserver()->Finalizing(stmt_);
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : db_(other.db_), stmt_(other.stmt_), sql_(std::move(other.sql_)) {
@@ -28,7 +38,7 @@ SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    Finalize();
     db_ = other.db_;
     stmt_ = other.stmt_;
     sql_ = std::move(other.sql_);
@@ -61,11 +71,14 @@ void SqliteStatement::ClearBindings() { sqlite3_clear_bindings(stmt_); }
 int SqliteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
 
 bool SqliteStatement::Step() {
+  SqliteStatementObserver* observer = db_->StatementObserver();
+  if (observer && !sqlite3_stmt_busy(stmt_)) observer->Starting(stmt_);
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   std::string message = sqlite3_errmsg(db_->Handle());
   const int code = sqlite3_extended_errcode(db_->Handle());
+  if (observer) observer->Failed(stmt_);
   sqlite3_reset(stmt_);
   throw SqliteError(message, code, sql_);
 }

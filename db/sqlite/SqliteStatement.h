@@ -55,6 +55,7 @@ class SqliteStatement final : public Statement {
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:
+  void Finalize();
   SqliteDatabase* db_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/UnQuorvane.h"
+#include "db/AsciiCase.h"
 #include "db/Date.h"
 #include "db/ExactSum.h"
 #include "passes/orders/ClosingRules.h"
@@ -123,7 +124,7 @@ void TFrmQuorvane::ProcessCurrentOrder() {
   db::ExactSum shipped;
   for (bltran.First(); !bltran.Eof(); bltran.Next()) {
     if (rules.shippedNeedsShippedHeader &&
-        UpperAscii(blhead.FieldByName("SHIPPED").AsString()) != "YES")
+        db::AsciiUpper(blhead.FieldByName("SHIPPED").AsString()) != "YES")
       continue;
     shipped.Add(bltran.FieldByName("QUANTITY").AsFloat());
   }

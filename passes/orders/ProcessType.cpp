@@ -1,13 +1,8 @@
 #include "passes/orders/ProcessType.h"
 
-#include <cctype>
+#include "db/AsciiCase.h"
 
 namespace quorvane {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string ProcessTypeOf(const ProcessInputs& in) {
   std::string type;
@@ -20,7 +15,7 @@ std::string ProcessTypeOf(const ProcessInputs& in) {
   if (!in.sub4.empty()) type = "L3";
   if (in.slitting) type = "S";
   // Crimping and bag converting count only while the order's own Converting is off.
-  if (UpperAscii(in.crimped) == "YES" && !in.converting) type = "C";
+  if (db::AsciiUpper(in.crimped) == "YES" && !in.converting) type = "C";
   if (in.extConverting && !in.converting) type = "B";
   return type;
 }

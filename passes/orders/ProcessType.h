@@ -27,7 +27,4 @@ struct ProcessInputs {
 
 std::string ProcessTypeOf(const ProcessInputs& in);
 
-// Upper-cases ASCII letters; the data codes compared upper-cased ("YES") are ASCII.
-std::string UpperAscii(std::string text);
-
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "tests/support/Fixture.h"
 
 namespace quorvane {

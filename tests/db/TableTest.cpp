@@ -489,6 +489,12 @@ TEST(TableOpen, BoundColumnOfTheWrongKind) {
   const std::string message = Message([&] { t.Open(); });
   EXPECT_NE(message.find("Lipat"), std::string::npos) << message;
 
+  // An integer column is no logical (the schema check's rule too).
+  def.kinds = {{"Code", ColumnKind::Logical}};
+  Table integerAsLogical(d.conn, def);
+  const std::string refused = Message([&] { integerAsLogical.Open(); });
+  EXPECT_NE(refused.find("'Code' of table 'Order' is integer, expected logical"), std::string::npos) << refused;
+
   def.kinds = {{"shipped", ColumnKind::Integer}, {"lipat", ColumnKind::Text}, {"CommPaid", ColumnKind::Logical}};
   Table ok(d.conn, def);
   EXPECT_NO_THROW(ok.Open());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/BackgroundValueCheck.h"
+#include "db/DatabaseFactory.h"
 #include "db/ValueCheck.h"
 #include "tests/support/Fixture.h"
 
@@ -31,6 +32,8 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
       {"Printing", Value(0), nullptr},
       {"Printing", Value(2), "2"},
       {"Printing", Value("T"), "'T'"},
+      {"Printing", Value(1.5), "1.5"},  // stored as a real, not a logical
+      {"Printing", Value(-1), "-1"},
   };
   testing::Fixture fx;
   std::vector<InvalidValue> expected;
@@ -41,7 +44,9 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
   }
   fx.Insert("OrderRolls", {{"Time", "25:00:00"}});
   fx.Insert("OrderRolls", {{"Time", "07:30:00"}});
+  fx.Insert("OrderRolls", {{"Time", "7:30:00"}});
   expected.push_back({"OrderRolls", 1, "Time", "'25:00:00'"});
+  expected.push_back({"OrderRolls", 3, "Time", "'7:30:00'"});
 
   const InvalidValues found = FindInvalidValues(fx.Db(), 100);
   EXPECT_EQ(found.count, static_cast<std::int64_t>(expected.size()));
@@ -59,6 +64,29 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
   EXPECT_EQ(few.count, found.count);
 }
 
+// Given the columns to check (any letter case), the check lists what the whole check
+// lists for those columns, in the same order, and nothing of the others.
+TEST(ValueCheck, OfChosenColumnsListsWhatTheWholeCheckListsForThem) {
+  testing::Fixture fx;
+  fx.Insert("Order", {{"Date", "2024-02-30"}, {"Lbs", "heavy"}, {"Quantity", 3}});
+  fx.Insert("Order", {{"Date", "2024-02-28"}, {"Lbs", "x"}, {"Quantity", "3 pcs"}});
+  fx.Insert("OrderRolls", {{"Time", "25:00:00"}, {"Imp", "many"}});
+  const InvalidValues all = FindInvalidValues(fx.Db(), 100);
+  const InvalidValues chosen = FindInvalidValues(fx.Db(), {{"order", {"DATE", "quantity"}}, {"OrderRolls", {"Time"}}}, 100);
+  std::vector<InvalidValue> expected;
+  for (const InvalidValue& v : all.listed)
+    if (v.column != "Lbs" && v.column != "Imp") expected.push_back(v);
+  ASSERT_EQ(all.count, 6);
+  EXPECT_EQ(chosen.count, 3);
+  ASSERT_EQ(chosen.listed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(chosen.listed[i].table, expected[i].table);
+    EXPECT_EQ(chosen.listed[i].row, expected[i].row);
+    EXPECT_EQ(chosen.listed[i].column, expected[i].column);
+    EXPECT_EQ(chosen.listed[i].value, expected[i].value);
+  }
+}
+
 // The check beside the run reads the database as it was when the check started: a
 // value written afterwards (by the run, or by another program) neither adds to nor
 // removes from the list. A file in rollback-journal mode is checked at once, which
@@ -70,7 +98,7 @@ TEST(ValueCheck, InTheBackgroundSeesTheDatabaseAsItWasWhenStarted) {
     fx.Exec(std::string("PRAGMA journal_mode=") + journal);
     fx.Insert("Order", {{"Date", "2024-02-30"}});
     fx.Insert("Order", {{"Date", "2024-02-28"}});
-    BackgroundValueCheck check(fx.Path(), 100);
+    BackgroundValueCheck check(SqliteUri(fx.Path()), {{"Order", {"Date", "Quantity"}}}, 100);
     fx.Exec("UPDATE \"Order\" SET \"Date\" = CASE rowid WHEN 1 THEN '2024-02-29' ELSE '13/45/2024' END");
     fx.Insert("Order", {{"Quantity", "12 pcs"}});
     const InvalidValues found = check.Result();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sstream>
 
 #include "db/sqlite/SqliteDatabase.h"
 #include "tests/e2e/Process.h"
@@ -186,6 +187,35 @@ TEST(StoppedRun, AnIncompleteDatabaseIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(ReadFile(c.database) == before);
     EXPECT_FALSE(fs::exists(c.database + "-wal"));
   }
+}
+
+// A text in another encoding than UTF-8 (here Latin-1 bytes in a date column and in a
+// name the run copies) must not stop the run at its very end: the report and the change
+// list stay JSON, with U+FFFD for the stray bytes.
+TEST(RunOnOddText, TextThatIsNotUtf8ReachesTheReportAndTheChangeListAsReplacementCharacters) {
+  ScratchDir dir;
+  const std::string database = (dir.Path() / "latin1.db").string();
+  ASSERT_EQ(RunProgram({kQuorvaneDb, "create", database}, dir.Path()).code, 0);
+  {
+    db::SqliteDatabase db(database, db::SqliteDatabase::Mode::ReadWrite);
+    db.Exec(R"(INSERT INTO "System" ("Serial") VALUES ('ORDINARY');
+               INSERT INTO "Customer" ("Code", "Name", "Balance") VALUES (1, CAST(X'436166E9' AS TEXT), 5);
+               INSERT INTO "Order" ("Order", "Code", "Quantity", "Date") VALUES (5, 1, 10, CAST(X'E93132' AS TEXT));)");
+  }
+  const ProcessResult r =
+      RunProgram({kQuorvane, "--database", database, "--today-far", "--today", "2024-03-14", "--ui", "none", "--report",
+                  (dir.Path() / "r.json").string(), "--changes", (dir.Path() / "c.jsonl").string()},
+                 dir.Path());
+  ASSERT_TRUE(r.code == 0 || r.code == 3) << r.code << r.out << r.err;
+  const auto report = nlohmann::json::parse(ReadFile(dir.Path() / "r.json"));
+  bool found = false;
+  for (const auto& v : report["invalidValues"])
+    if (v["column"] == "Date") found = v["value"] == "'\uFFFD12'";  // the value check quotes text
+  EXPECT_TRUE(found) << report["invalidValues"].dump();
+  std::istringstream lines(ReadFile(dir.Path() / "c.jsonl"));
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+  EXPECT_GT(n, 0);
 }
 
 // The file cannot grow (a full disk, here a file-size limit the kernel enforces): the

@@ -315,6 +315,21 @@ const Case kPaddedCases[] = {
      "INSERT INTO T (Id, Name, F) VALUES (1,'AB',0),(2,'CD',0); INSERT INTO U (Id, Val, Name) VALUES (5,8,'AB   ')",
      "UPDATE t SET F = u.Val FROM T t INNER JOIN U u ON u.Name = t.Name", "SELECT Id, F FROM T ORDER BY Id",
      "1|8.0;2|0.0"},
+    // On a schema without the collation an equality with a column that an index holds
+    // before others lists the value's paddings up to the column's width (CHAR(20) here);
+    // 'AB x' lies within the range of 'AB' but differs.
+    {"equalities find values padded to the full width and beyond",
+     "CREATE INDEX \"T_by_Name_Id\" ON \"T\" (\"Name\", \"Id\"); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB' || printf('%18s', '')),(3,'AB' || printf('%20s', '')),"
+     "(4,'AB x'),(5,' AB'),(6,'CD   '),(7,''),(8,NULL)",
+     "DECLARE V CHAR(20); V = 'CD  '; "
+     "SELECT Id, IIF(Name = 'AB', 1, 0), IIF(Name = 'AB' OR Name = V, 1, 0), IIF(Name IN ('AB', V), 1, 0), "
+     "IIF(Name = '', 1, 0) FROM T ORDER BY Id",
+     "", "1|1|1|1|0;2|1|1|1|0;3|1|1|1|0;4|0|0|0|0;5|0|0|0|0;6|0|1|1|0;7|0|0|0|1;8|0|0|0|0"},
+    {"a correlated key padded on both sides",
+     "CREATE INDEX \"T_by_Name_Id\" ON \"T\" (\"Name\", \"Id\"); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB' || printf('%18s', '')),(3,'CD' || printf('%18s', '')),"
+     "(4,'AB x'),(5,''),(6,'   '); INSERT INTO U (Id, Name) VALUES (1,'AB     '),(2,'CD'),(3,' '),(4,NULL)",
+     "UPDATE U SET Val = (SELECT COUNT(*) FROM T t WHERE t.Name = U.Name OR t.Name = 'none')",
+     "SELECT Id, Val FROM U ORDER BY Id", "1|2.0;2|1.0;3|2.0;4|0.0"},
     {"temporary table keyed by padded texts",
      "INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB   '),(3,'CD'); "
      "INSERT INTO U (Id, Name) VALUES (1,'AB     '),(2,'CD  ')",
@@ -402,6 +417,8 @@ const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
     {"order by sorts the value without trailing blanks", "set-up uses SQLite's char()"},
     {"order by a column position sorts likewise", "set-up uses SQLite's char()"},
     {"min and max compare without trailing blanks", "set-up uses SQLite's char()"},
+    {"equalities find values padded to the full width and beyond", "set-up uses SQLite's printf() and quoted names"},
+    {"a correlated key padded on both sides", "set-up uses SQLite's printf() and quoted names"},
 };
 
 TEST_P(ConformanceOnPostgres, Runs) {

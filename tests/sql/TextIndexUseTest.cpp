@@ -1,7 +1,7 @@
 // Texts compare without their trailing blanks, and the indexes still serve: on the
 // schema quorvane-db makes (text columns COLLATE RTRIM) a text lookup seeks its index
-// with every key column, and on a schema made without the collation it still narrows
-// the lookup through the index. The plans are SQLite's own for the statements the
+// with every key column, and on a schema made without the collation too (a column too
+// wide for that still narrows the lookup through the index). The plans are SQLite's own for the statements the
 // engine prepared.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -45,17 +45,41 @@ TEST(TextIndexUse, CollatedColumnsSeekWithEveryKeyColumn) {
       << join;
 }
 
-TEST(TextIndexUse, ColumnsWithoutTheCollationStillNarrowThroughTheIndex) {
+// On a schema made without the collation an equality lists the value's paddings, and
+// SQLite seeks the index with every key column all the same: a range on the first one
+// would make it read every row of that value.
+TEST(TextIndexUse, ColumnsWithoutTheCollationSeekWithEveryKeyColumn) {
   EngineDb db(WithoutCollation(Fixture::SchemaText()));
-  db.Run(R"(SELECT COUNT(*) FROM OrderRolls r WHERE r.RawDesc = 'FILM' AND r."Type" = 'P')");
-  EXPECT_NE(PlanOf(db, "\"OrderRolls\"").find("INDEX OrderRolls_by_RawDesc_Type_Plant (Rawdesc>? AND Rawdesc<?)"),
+  db.Run(R"(SELECT COUNT(*) FROM OrderRolls r WHERE r.RawDesc = 'FILM' AND r."Type" = 'P' AND r.Plant = 'NJ')");
+  EXPECT_NE(PlanOf(db, "\"OrderRolls\"").find("INDEX OrderRolls_by_RawDesc_Type_Plant (Rawdesc=? AND Type=? AND Plant=?)"),
             std::string::npos)
       << PlanOf(db, "\"OrderRolls\"");
-  db.Run(R"(SELECT COUNT(*) FROM Raw w INNER JOIN OrderRolls r ON r.Rawdesc = w."Desc")");
+  // The stock positions' form: a correlated key on both sides and an OR of two types.
+  db.Run(R"(UPDATE RawPlant SET InStock = (SELECT SUM(r.LbsAvailable) FROM OrderRolls r
+              WHERE r.RawDesc = RawPlant.RawDesc AND r.Plant = RawPlant.Plant
+                AND (r."Type" = 'ST' OR r."Type" = 'R')))");
+  EXPECT_NE(PlanOf(db, "\"RawPlant\"").find("INDEX OrderRolls_by_RawDesc_Type_Plant (Rawdesc=? AND Type=? AND Plant=?)"),
+            std::string::npos)
+      << PlanOf(db, "\"RawPlant\"");
+  db.Run(R"(SELECT COUNT(*) FROM OrderRolls q WHERE q.RawDesc IN ('FILM', 'FOIL') AND q."Type" = 'P')");
+  EXPECT_NE(PlanOf(db, "AS \"q\"").find("INDEX OrderRolls_by_RawDesc_Type_Plant (Rawdesc=? AND Type=?)"),
+            std::string::npos)
+      << PlanOf(db, "AS \"q\"");
+  db.Run(R"(SELECT COUNT(*) FROM Raw w INNER JOIN OrderRolls r ON r.Rawdesc = w."Desc" AND r."Type" = 'P')");
   const std::string join = PlanOf(db, "\"Raw\" AS");
-  EXPECT_TRUE(join.find("(Rawdesc>? AND Rawdesc<?)") != std::string::npos ||
+  EXPECT_TRUE(join.find("INDEX OrderRolls_by_RawDesc_Type_Plant (Rawdesc=? AND Type=?)") != std::string::npos ||
               join.find("INDEX Raw_by_Desc (Desc>? AND Desc<?)") != std::string::npos)
       << join;
+}
+
+// A column too wide to list its paddings still narrows the lookup through its index.
+TEST(TextIndexUse, WideColumnsWithoutTheCollationNarrowThroughTheIndex) {
+  EngineDb db(WithoutCollation(Fixture::SchemaText()) +
+              R"(CREATE TABLE "Note" ("Text" CHAR(200), "Kind" CHAR(2));
+                 CREATE INDEX "Note_by_Text_Kind" ON "Note" ("Text", "Kind");)");
+  db.Run(R"(SELECT COUNT(*) FROM Note n WHERE n."Text" = 'FILM' AND n.Kind = 'P')");
+  EXPECT_NE(PlanOf(db, "\"Note\"").find("INDEX Note_by_Text_Kind (Text>? AND Text<?)"), std::string::npos)
+      << PlanOf(db, "\"Note\"");
 }
 
 }  // namespace

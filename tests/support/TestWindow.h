@@ -6,13 +6,13 @@
 //   w.report.Failures(); w.frm.Position(); w.frm.bar.Position();
 #pragma once
 
-#include "db/DatabaseFactory.h"
 #include <utility>
 
 #include "app/RunReport.h"
 #include "app/SiteProfiles.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
 
@@ -23,7 +23,10 @@ inline db::Date DefaultTestToday() { return db::Date::FromYmd(2024, 3, 14); }
 class TestWindow {
  public:
   explicit TestWindow(const Fixture& db, db::Date today = DefaultTestToday(), SiteIdentifiers sites = {})
-      : frm(Environment(db, today, std::move(sites), &view, &report)) {}
+      : TestWindow(db::SqliteUri(db.Path()), today, std::move(sites)) {}
+  // Over DATABASE, a database of its own (a generated sample).
+  TestWindow(const db::DatabaseUri& database, db::Date today, SiteIdentifiers sites = {})
+      : frm(Environment(database, today, std::move(sites), &view, &report)) {}
 
   void Run() { frm.BtnRunIntNewClick(); }
 
@@ -32,10 +35,10 @@ class TestWindow {
   TFrmQuorvane frm;
 
  private:
-  static RunEnvironment Environment(const Fixture& db, db::Date today, SiteIdentifiers sites,
+  static RunEnvironment Environment(const db::DatabaseUri& database, db::Date today, SiteIdentifiers sites,
                                     ui::ProgressView* view, RunReport* report) {
     RunEnvironment env;
-    env.database = db::SqliteUri(db.Path());
+    env.database = database;
     env.today = today;
     env.sites = std::move(sites);
     env.view = view;

@@ -97,7 +97,7 @@ TEST(SchemaCheck, KindCompatibility) {
       {ColumnKind::Blob, ColumnKind::Memo, false},      {ColumnKind::Logical, ColumnKind::Logical, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(db::SchemaKindsCompatible({c.expected, 0}, {c.actual, 0}), c.compatible)
+    EXPECT_EQ(db::KindsCompatible(c.expected, c.actual), c.compatible)
         << static_cast<int>(c.expected) << " vs " << static_cast<int>(c.actual);
 }
 

@@ -14,6 +14,7 @@
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
 

@@ -13,6 +13,7 @@
 #include "app/SiteProfiles.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/DatabaseFactory.h"
 #include "db/Date.h"
 #include "passes/orders/RollQuery.h"
 #include "tests/support/Fixture.h"
