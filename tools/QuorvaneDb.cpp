@@ -72,12 +72,17 @@ std::unique_ptr<quorvane::db::Database> OpenServer(const DatabaseUri& uri, quorv
   }
 }
 
+// Throws when URI names a file that is not there (a server database is found by opening it).
+void RequireFile(const DatabaseUri& uri) {
+  std::error_code lookup;  // set when the system cannot look the path up (a name too long)
+  if (!IsServer(uri) && !fs::exists(uri.path, lookup))
+    throw DatabaseError("database not found: " + uri.path + (lookup ? " (" + lookup.message() + ")" : ""));
+}
+
 // An existing database: a file that is there, or a server database.
 std::unique_ptr<quorvane::db::Database> OpenExisting(const DatabaseUri& uri, quorvane::db::OpenMode mode) {
   if (IsServer(uri)) return OpenServer(uri, mode);
-  std::error_code lookup;  // set when the system cannot look the path up (a name too long)
-  if (!fs::exists(uri.path, lookup))
-    throw DatabaseError("database not found: " + uri.path + (lookup ? " (" + lookup.message() + ")" : ""));
+  RequireFile(uri);
   return quorvane::db::OpenDatabase(uri, mode);
 }
 
@@ -225,9 +230,7 @@ int Copy(const std::string& fromText, const std::string& toText) {
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
 int Sql(const std::string& uriText, const std::string& file) {
   const DatabaseUri path = ParseUri(uriText);
-  std::error_code lookup;
-  if (!IsServer(path) && !fs::exists(path.path, lookup))
-    throw DatabaseError("database not found: " + path.path + (lookup ? " (" + lookup.message() + ")" : ""));
+  RequireFile(path);
   if (file.empty() || file == "-") return quorvane::RunSqlConsole(path, std::cin, std::cout, std::cerr);
   std::error_code ignored;
   if (fs::is_directory(file, ignored)) throw UsageError{"cannot read " + file + ": is a directory"};
