@@ -8,6 +8,7 @@
 #include "app/Preflight.h"
 #include "app/RunMarker.h"
 #include "db/DatabaseError.h"
+#include "db/GuardedUnit.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
 #include "db/sql/ValueConversion.h"
@@ -264,9 +265,11 @@ void TFrmQuorvane::WalkOrders() {
       // move to the next order; an order that could not be put into editing is
       // left as it was.
       try {
+        db::GuardedUnit guard(RuzuConnection);
         TblOrder.Edit();
         bar.StepBy(1);
         ProcessCurrentOrder();
+        guard.Completed();
         ++env_.report->Pass(kOrdersPass).done;
       } catch (...) {
         // An error after which the database may have undone work is not one order's:
@@ -290,7 +293,10 @@ std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {
   // be counted, counts nothing rather than stopping a run that has done its work.
   if (!table.Active()) return 0;
   try {
-    return table.RecordCount();
+    db::GuardedUnit guard(RuzuConnection);
+    const std::int64_t n = table.RecordCount();
+    guard.Completed();
+    return n;
   } catch (const db::DatabaseError& e) {
     if (e.Fatal()) throw;
     return 0;

@@ -145,12 +145,17 @@ int main(int argc, char** argv) {
   auto uri = ResolveDatabase(options, config, &error, &warnings);
   for (const std::string& w : warnings) std::cerr << "quorvane: warning: " << w << "\n";
   if (!uri) return ConfigurationError(error);
-  if (uri->scheme == db::DatabaseUri::Scheme::Postgresql)
-    return ConfigurationError("database " + uri->Display() + ": PostgreSQL is not supported by this build");
+  const bool server = uri->scheme == db::DatabaseUri::Scheme::Postgresql;
+  // A dry run works on a copy of the file and the change list is recorded by the
+  // file's backend; neither is built for a server yet.
+  if (server && options.dryRun)
+    return ConfigurationError("database " + uri->Display() + ": --dry-run is not available on PostgreSQL yet");
+  if (server && !options.changesPath.empty())
+    return ConfigurationError("database " + uri->Display() + ": --changes is not available on PostgreSQL yet");
   // Never let the run create an empty database where a site's data was expected.
   // A path the system cannot look up (a name too long) is not found either, with the reason.
   std::error_code lookup;
-  if (!fs::is_regular_file(uri->path, lookup))
+  if (!server && !fs::is_regular_file(uri->path, lookup))
     return ConfigurationError("database not found: " + uri->path + (lookup ? " (" + lookup.message() + ")" : ""));
   if (!options.reportPath.empty()) {
     if (const std::string problem = ReportPathProblem(options.reportPath); !problem.empty())
@@ -162,15 +167,16 @@ int main(int argc, char** argv) {
   }
 
   // Held until the end of main, after the run's connection is closed (see RunLock).
-  std::optional<db::RunLock> lock;
+  std::unique_ptr<db::HeldRunLock> lock;
   try {
-    lock.emplace(uri->path);
+    lock = db::TakeRunLock(*uri);
   } catch (const db::RunLockHeld& e) {
     std::cerr << "quorvane: " << e.what() << "\n";
     return kExitBusy;
   } catch (const db::DatabaseError& e) {
     std::cerr << "quorvane: " << e.what() << "\n";
-    return kExitStopped;
+    // A server that cannot be reached or refuses the login is a configuration matter.
+    return server ? kExitConfiguration : kExitStopped;
   }
   CatchStopSignals();
 

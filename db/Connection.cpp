@@ -72,6 +72,10 @@ struct Connection::Impl {
   std::uint64_t otherPrograms = 0;
   std::unordered_map<std::string, std::uint64_t, FoldedHash, FoldedEqual> scriptWrites;
   std::uint64_t scriptWritesAnywhere = 0;
+
+  // Guarded units open now, and savepoints taken in the open group.
+  int guardDepth = 0;
+  int guardsInGroup = 0;
 };
 
 Connection::Connection(std::string component)
@@ -106,6 +110,7 @@ void Connection::Connect() {
         MaybeCommit();
         if (impl_->onStatement) impl_->onStatement();
       });
+  impl_->engine->SetGuardHooks([this] { BeginGuarded(); }, [this](bool failed) { EndGuarded(failed); });
   impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   if (impl_->changes) impl_->changes->Attach(*db);
   impl_->tracker = db->MakeChangeTracker();
@@ -172,9 +177,10 @@ void Connection::BeginWork() {
     if (elapsed < free) std::this_thread::sleep_for(free - elapsed);
     impl_->lockFreeSince.reset();
   }
-  // IMMEDIATE takes the write lock now, so a group never fails half-way when another
-  // program starts writing between our reads and our first write.
-  impl_->db->Exec("BEGIN IMMEDIATE");
+  // Where one writer excludes all, the group takes the write lock now (SQLite's
+  // IMMEDIATE), so it never fails half-way when another program starts writing
+  // between our reads and our first write.
+  impl_->db->Exec(impl_->db->GetDialect().beginWork);
   impl_->groupOpen = true;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
@@ -204,7 +210,7 @@ Connection::ReadStamp Connection::StampFor(const std::string& table, bool tempor
 }
 
 void Connection::MaybeCommit() {
-  if (!InWork()) return;
+  if (!InWork() || impl_->guardDepth > 0) return;
   if (std::chrono::steady_clock::now() - impl_->workStarted < impl_->interval) return;
   CommitWork();
   impl_->lockFreeSince = std::chrono::steady_clock::now();
@@ -227,10 +233,13 @@ void Connection::CommitWork() {
     GroupUndone(std::string("the commit failed: ") + e.what());
   }
   impl_->groupOpen = false;
+  impl_->guardsInGroup = 0;
   if (impl_->onCommit) impl_->onCommit();
 }
 
 void Connection::CommitBeforeError() {
+  // Inside a guarded unit the guard decides: its savepoint keeps the work before it.
+  if (impl_->guardDepth > 0) return;
   const std::exception_ptr inFlight = std::current_exception();
   try {
     CommitWork();
@@ -256,13 +265,25 @@ void Connection::CommitBeforeError() {
 void Connection::CheckWorkIntact() {
   if (impl_->groupOpen && impl_->db && impl_->db->AutoCommit())
     GroupUndone("the database rolled back the grouped transaction by itself");
+  if (impl_->db && impl_->db->TransactionFailed())
+    GroupUndone("an error aborted the grouped transaction");
 }
 
 void Connection::GroupUndone(const std::string& why) {
   impl_->groupOpen = false;
   impl_->workUndone = true;
+  impl_->guardDepth = 0;
+  impl_->guardsInGroup = 0;
   // More than one statement is undone: the change list reads every value again.
   if (impl_->changes) impl_->changes->NoteFailedStatement();
+  // A transaction the backend keeps open only to be rolled back is ended, so that no
+  // lock stays held.
+  if (impl_->db && !impl_->db->AutoCommit()) {
+    try {
+      impl_->db->Exec("ROLLBACK");
+    } catch (const DatabaseError&) {
+    }
+  }
   throw DatabaseError(why + "; the work since the last commit is undone").SetFatal();
 }
 
@@ -275,6 +296,30 @@ void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCo
 void Connection::SetStatementListener(std::function<void()> listener) { impl_->onStatement = std::move(listener); }
 
 bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); }
+
+void Connection::BeginGuarded() {
+  if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return;
+  if (impl_->guardDepth == 0 && impl_->guardsInGroup >= kGuardsPerGroup) CommitWork();
+  BeginWork();
+  impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
+  ++impl_->guardDepth;
+  ++impl_->guardsInGroup;
+}
+
+void Connection::EndGuarded(bool failed) {
+  if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction || impl_->guardDepth == 0) return;
+  const std::string name = "qv_guard_" + std::to_string(--impl_->guardDepth);
+  if (!failed) {
+    impl_->db->Exec("RELEASE SAVEPOINT " + name);
+    return;
+  }
+  try {
+    impl_->db->Exec("ROLLBACK TO SAVEPOINT " + name);
+    impl_->db->Exec("RELEASE SAVEPOINT " + name);
+  } catch (const DatabaseError&) {
+    // The transaction stays failed; CheckWorkIntact reports it.
+  }
+}
 
 void Connection::SetCommitInterval(std::chrono::milliseconds interval) { impl_->interval = interval; }
 

@@ -84,6 +84,7 @@ class Connection {
   // commits the open group, so that work done before the error stays stored and the
   // original error is the one reported. When the group is gone or cannot be committed
   // it throws instead a Fatal() error that carries the original one and says so.
+  // Inside a guarded unit (below) it leaves the group to the guard.
   void CommitBeforeError();
   // Throws the Fatal() error above when the database has rolled back the group the
   // layer holds open; the guards call it before they count an error as one record's.
@@ -97,6 +98,20 @@ class Connection {
   void SetStatementListener(std::function<void()> listener);
   // True while a grouped transaction is open.
   bool InWork() const;
+
+  // Guarded units: work whose failure is one record's or one statement's (a statement
+  // of a TRY block, an order under the per-order guard, a guarded open). Where a
+  // failed statement aborts the whole transaction (Dialect::
+  // failedStatementAbortsTransaction) a unit runs under a savepoint inside the group
+  // and a failed one is rolled back to it alone; elsewhere the database undoes only
+  // the failed statement and these do nothing. Units nest. Savepoints per group stay
+  // few (kGuardsPerGroup; a server slows every session down once one transaction
+  // holds many): the unit after that many begins with a commit. No periodic commit
+  // happens inside a unit. EndGuarded(true) never throws; when the rollback itself
+  // fails the transaction is left failed, which CheckWorkIntact reports.
+  static constexpr int kGuardsPerGroup = 48;
+  void BeginGuarded();
+  void EndGuarded(bool failed);
 
   // What a read of TABLE (TEMPORARY: the temporary table of that name) made now
   // depends on, for datasets that keep what they read. Two equal stamps mean nothing

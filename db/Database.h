@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/DatabaseUri.h"
 #include "db/Dialect.h"
@@ -29,6 +30,7 @@
 
 namespace quorvane::db {
 
+class BulkInsert;
 class CatalogSource;
 class ChangeTracker;
 namespace sql {
@@ -52,6 +54,9 @@ class Database {
   virtual std::int64_t Changes() const = 0;
   // True when no transaction is open.
   virtual bool AutoCommit() const = 0;
+  // True while the open transaction can only be rolled back: an error aborted it (a
+  // backend whose Dialect says failedStatementAbortsTransaction).
+  virtual bool TransactionFailed() const { return false; }
   // What the layer must know of this backend's SQL and transactions.
   virtual const Dialect& GetDialect() const = 0;
 
@@ -63,6 +68,10 @@ class Database {
   // What tells kept reads that a table may have changed (ChangeTracker.h); destroyed
   // before this database.
   virtual std::unique_ptr<ChangeTracker> MakeChangeTracker() = 0;
+  // A load of whole rows into TABLE's COLUMNS (BulkInsert.h); by default a prepared
+  // INSERT per row.
+  virtual std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table,
+                                                      const std::vector<std::string>& columns);
 
   // Reads COLUMNS of the table TABLE (names as stored) in row order and calls FOUND
   // for every value, not null, that is not stored in the form its column's kind

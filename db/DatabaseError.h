@@ -26,6 +26,13 @@ class DatabaseError : public std::runtime_error {
 
   // The database's result code (SQLite extended code), 0 when the layer itself failed.
   int Code() const noexcept { return code_; }
+  // The five-character SQLSTATE of a server's error ("23505"), empty when the backend
+  // has none.
+  const std::string& SqlState() const noexcept { return sqlState_; }
+  DatabaseError& SetSqlState(std::string state) {
+    sqlState_ = std::move(state);
+    return *this;
+  }
   // The text of the statement that failed, empty when no statement was involved.
   const std::string& Statement() const noexcept { return statement_; }
   // 1-based number of the failing statement within its script, 0 when unknown.
@@ -42,6 +49,7 @@ class DatabaseError : public std::runtime_error {
   DatabaseError At(std::string statement, int number) const {
     DatabaseError e(what(), code_, std::move(statement), number);
     e.fatal_ = fatal_;
+    e.sqlState_ = sqlState_;
     return e;
   }
 
@@ -50,6 +58,7 @@ class DatabaseError : public std::runtime_error {
   std::string statement_;
   int statementNumber_;
   bool fatal_ = false;
+  std::string sqlState_;
 };
 
 }  // namespace quorvane::db

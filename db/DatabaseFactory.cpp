@@ -1,6 +1,9 @@
 #include "db/DatabaseFactory.h"
 
 #include "db/DatabaseError.h"
+#include "db/RunLock.h"
+#include "db/postgres/PostgresDatabase.h"
+#include "db/postgres/PostgresRunLock.h"
 #include "db/sqlite/SqliteChangeRecorder.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteSession.h"
@@ -9,14 +12,28 @@ namespace quorvane::db {
 
 namespace {
 
-[[noreturn]] void NoBackend(const DatabaseUri& uri) {
-  throw DatabaseError("database " + uri.Display() + ": PostgreSQL is not supported by this build");
+std::unique_ptr<Database> OpenPostgres(const DatabaseUri& uri, OpenMode mode) {
+  auto db = std::make_unique<PostgresDatabase>(uri.original);
+  if (mode == OpenMode::ReadOnly) db->Exec("SET default_transaction_read_only = on");
+  return db;
 }
+
+struct FileRunLock final : HeldRunLock {
+  explicit FileRunLock(const std::string& path) : lock(path) {}
+  RunLock lock;
+};
+
+// The session goes after the lock: the lock is released while the session lives.
+struct SessionRunLock final : HeldRunLock {
+  explicit SessionRunLock(const DatabaseUri& uri) : session(uri.original), lock(session) {}
+  PostgresDatabase session;
+  PostgresRunLock lock;
+};
 
 }  // namespace
 
 std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode) {
-  if (uri.scheme != DatabaseUri::Scheme::Sqlite) NoBackend(uri);
+  if (uri.scheme == DatabaseUri::Scheme::Postgresql) return OpenPostgres(uri, mode);
   switch (mode) {
     case OpenMode::Run: return OpenSqliteForRun(uri.path);
     case OpenMode::ReadOnly: return std::make_unique<SqliteDatabase>(uri.path, SqliteDatabase::Mode::ReadOnly);
@@ -38,8 +55,14 @@ DatabaseUri SqliteUri(const std::string& path) {
   return uri;
 }
 
+std::unique_ptr<HeldRunLock> TakeRunLock(const DatabaseUri& uri) {
+  if (uri.scheme == DatabaseUri::Scheme::Postgresql) return std::make_unique<SessionRunLock>(uri);
+  return std::make_unique<FileRunLock>(uri.path);
+}
+
 std::unique_ptr<ChangeRecorder> MakeChangeRecorder(const DatabaseUri& uri, ChangeListSettings settings) {
-  if (uri.scheme != DatabaseUri::Scheme::Sqlite) NoBackend(uri);
+  if (uri.scheme != DatabaseUri::Scheme::Sqlite)
+    throw DatabaseError("database " + uri.Display() + ": the change list is not available on PostgreSQL yet");
   return std::make_unique<SqliteChangeRecorder>(std::move(settings));
 }
 

@@ -2,14 +2,16 @@
 // names. The one place that knows which backends this build has: everything else
 // works on the Database interface (Database.h).
 //
-// Modes:
+// Schemes: sqlite: (a file) and postgresql:// (a server, whose session is always set
+// up by its backend). Modes:
 //  - Run: the run's connection. The database must exist (a missing one is "database
 //    not found: PATH", never a new empty one) and be writable; the backend sets up
 //    the session the run's guarantees depend on (SQLite: write-ahead log,
 //    synchronous=NORMAL, a fixed page cache).
 //  - ReadOnly: reading only (checks, the value check, the benchmark's scan floor).
 //  - ReadWrite: an existing database, written by a tool; no session set-up.
-//  - Create: a new database (or an existing one), for quorvane-db create and sample.
+//  - Create: a new database (or an existing one), for quorvane-db create and sample;
+//    on a server, the database must exist already.
 // Throws DatabaseError; a scheme this build has no backend for is refused with a
 // message naming the database (its password masked).
 #pragma once
@@ -32,6 +34,16 @@ std::unique_ptr<Database> OpenScratchDatabase();
 
 // The URI of the SQLite file PATH (as given: not made absolute).
 DatabaseUri SqliteUri(const std::string& path);
+
+// The run lock of the database URI names, held until the returned object is
+// destroyed: SQLite: a lock on the file (RunLock.h); PostgreSQL: an advisory lock on a
+// session of its own (PostgresRunLock.h), which the server drops when a killed run's
+// session goes. Throws RunLockHeld when another run holds it, DatabaseError otherwise.
+class HeldRunLock {
+ public:
+  virtual ~HeldRunLock() = default;
+};
+std::unique_ptr<HeldRunLock> TakeRunLock(const DatabaseUri& uri);
 
 // The recorder of the change list for a run on the database URI names (see
 // ChangeRecorder.h); a backend that cannot record changes is refused with a

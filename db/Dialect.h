@@ -14,10 +14,14 @@
 //    carries it as ParamConversion);
 //  - rowIdentity: the SQL expression that names a row (see RowId);
 //  - temporary tables: a `#` table keeps its `#` in its quoted name, so it can never
-//    hide or drop a permanent table of the same name.
+//    hide or drop a permanent table of the same name;
+//  - the words of the layer's own SQL: how a grouped transaction begins, the text
+//    rule (db/TrailingBlanks.h) as SQL, null-safe equality, the logical constants.
 #pragma once
 
 #include <string>
+
+#include "db/ColumnKind.h"
 
 namespace quorvane::db {
 
@@ -28,8 +32,24 @@ struct Dialect {
   bool typedParameters = false;
   std::string rowIdentity;
   char parameterPrefix = '?';  // "?1", "$1"
+  std::string beginWork = "BEGIN IMMEDIATE";
+  // The text rule around SQL "{}" (trailing blanks not counted, bytes in order).
+  std::string textRulePrefix = "";
+  std::string textRuleSuffix = " COLLATE RTRIM";
+  // The rule applies to both sides of a comparison (a trimmed value); else the first
+  // side's collation decides.
+  bool textRuleOnBothSides = false;
+  std::string isSame = " IS ";         // a = b, null equal to null
+  std::string isDifferent = " IS NOT ";
+  std::string trueSql = "1";
+  std::string falseSql = "0";
 
   std::string Parameter(int n) const { return parameterPrefix + std::to_string(n); }
+  // SQL compared and sorted by the text rule when TYPE is a text kind; SQL otherwise.
+  std::string TextRule(std::string sql, ColumnType type) const;
+  // SQL: COLUMN (of TYPE) equals VALUE by the text rule (see TextEquals in
+  // TrailingBlanks.h for BYTEWISE).
+  std::string TextEquals(const std::string& column, ColumnType type, bool bytewise, const std::string& value) const;
 };
 
 }  // namespace quorvane::db

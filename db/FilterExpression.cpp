@@ -283,7 +283,8 @@ class Parser {
 // they are compared with.
 class SqlWriter {
  public:
-  SqlWriter(const FilterExpression::Resolver& resolve, int first) : resolve_(resolve), next_(first) {}
+  SqlWriter(const FilterExpression::Resolver& resolve, int first, const Dialect& dialect)
+      : resolve_(resolve), next_(first), dialect_(dialect) {}
 
   std::string Write(const FilterNode& n) {
     switch (n.kind) {
@@ -292,7 +293,7 @@ class SqlWriter {
       case FilterNode::Kind::Not: return "(NOT " + Write(*n.left) + ")";
       case FilterNode::Kind::Compare: return Compare(n);
     }
-    return "0";
+    return dialect_.falseSql;
   }
 
   std::vector<Value> parameters;
@@ -307,7 +308,7 @@ class SqlWriter {
 
   std::string Operand(const FilterOperand& o, const std::optional<FilterExpression::Column>& self,
                       const std::optional<FilterExpression::Column>& other) {
-    if (self) return CollatedText(self->sql, self->type);
+    if (self) return dialect_.TextRule(self->sql, self->type);
     Value v = o.value;
     if (other && o.kind == FilterOperand::Kind::Text && other->type.kind == ColumnKind::Date) {
       // A date column compares with its stored ISO text; accept 'mm/dd/yyyy' too.
@@ -316,7 +317,9 @@ class SqlWriter {
       v = Value(d->ToIso());
     }
     parameters.push_back(std::move(v));
-    return "?" + std::to_string(next_++);
+    const std::string parameter = dialect_.Parameter(next_++);
+    if (other && dialect_.textRuleOnBothSides) return dialect_.TextRule(parameter, other->type);
+    return parameter;
   }
 
   std::string Compare(const FilterNode& n) {
@@ -327,20 +330,21 @@ class SqlWriter {
     if (aNull || bNull) {
       if (n.op != "=" && n.op != "<>")
         throw DatabaseError("filter: null can only be compared with = or <>");
-      if (aNull && bNull) return n.op == "=" ? "1" : "0";
+      if (aNull && bNull) return n.op == "=" ? dialect_.trueSql : dialect_.falseSql;
       const std::string side = aNull ? Operand(n.b, cb, ca) : Operand(n.a, ca, cb);
       return "(" + side + (n.op == "=" ? " IS NULL)" : " IS NOT NULL)");
     }
     const std::string a = Operand(n.a, ca, cb);
     const std::string b = Operand(n.b, cb, ca);
     // Equality treats null as a value, so "x <> true" keeps a null x.
-    if (n.op == "=") return "(" + a + " IS " + b + ")";
-    if (n.op == "<>") return "(" + a + " IS NOT " + b + ")";
+    if (n.op == "=") return "(" + a + dialect_.isSame + b + ")";
+    if (n.op == "<>") return "(" + a + dialect_.isDifferent + b + ")";
     return "(" + a + " " + n.op + " " + b + ")";
   }
 
   const FilterExpression::Resolver& resolve_;
   int next_;
+  const Dialect& dialect_;
 };
 
 }  // namespace
@@ -355,8 +359,9 @@ FilterExpression FilterExpression::Parse(std::string_view text) {
   return FilterExpression(p.ParseAll());
 }
 
-FilterExpression::Sql FilterExpression::ToSql(const Resolver& resolve, int firstParameter) const {
-  SqlWriter w(resolve, firstParameter);
+FilterExpression::Sql FilterExpression::ToSql(const Resolver& resolve, int firstParameter,
+                                              const Dialect& dialect) const {
+  SqlWriter w(resolve, firstParameter, dialect);
   Sql out;
   out.text = w.Write(*root_);
   out.parameters = std::move(w.parameters);

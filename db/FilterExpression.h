@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/ColumnKind.h"
+#include "db/Dialect.h"
 #include "db/Value.h"
 
 namespace quorvane::db {
@@ -49,7 +50,8 @@ class FilterExpression {
 
   // The SQL form; parameters are numbered from FIRSTPARAMETER. Throws DatabaseError
   // for a column RESOLVE does not know or a literal that does not fit its column.
-  Sql ToSql(const Resolver& resolve, int firstParameter) const;
+  // DIALECT: the backend's words (parameters, null-safe equality, the text rule).
+  Sql ToSql(const Resolver& resolve, int firstParameter, const Dialect& dialect = Dialect{}) const;
 
  private:
   explicit FilterExpression(std::unique_ptr<FilterNode> root);

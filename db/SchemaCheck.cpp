@@ -38,6 +38,9 @@ std::vector<std::string> CheckAgainstSchema(Database& database) {
       problems.push_back(fmt::format("missing table {}", name));
       continue;
     }
+    if (!actual->addRowIdentity.empty())
+      problems.push_back(fmt::format("table {} has no row identity; add it with: {}", actual->name,
+                                     actual->addRowIdentity));
     for (const auto& column : expected->columns) {
       const ColumnInfo* found = actual->FindColumn(column.name);
       if (!found) {

@@ -257,7 +257,8 @@ void Table::Open() {
     }
 
     m.tableSql = QuoteName(info->name);
-    m.rowSql = m.conn.Database().GetDialect().rowIdentity;
+    m.dialect = m.conn.Database().GetDialect();
+    m.rowSql = m.dialect.rowIdentity;
     m.storedName = info->name;
     m.storedTemporary = info->temporary;
     m.ComposeSelect();

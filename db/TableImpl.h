@@ -94,6 +94,7 @@ struct Table::Impl {
 
   std::string tableSql;                  // quoted table name
   std::string rowSql;                    // the row identity, as the backend names it
+  Dialect dialect;                       // the backend's words, taken at Open
   std::vector<std::string> keyColumns;   // the index columns, as stored
   std::vector<size_t> keyFields;         // field index of each key column
   std::vector<bool> keyBytewise;         // per key column: ColumnInfo::bytewiseText

@@ -38,6 +38,9 @@ struct TableInfo {
   bool temporary = false;
   std::vector<ColumnInfo> columns;
   std::vector<IndexInfo> indexes;
+  // When the table lacks the column the backend names rows by (PostgreSQL: a key;
+  // SQLite's row number is always there): the SQL that adds it. "" otherwise.
+  std::string addRowIdentity;
 
   // Case-insensitive lookups; nullptr when absent.
   const ColumnInfo* FindColumn(std::string_view column) const;

@@ -55,8 +55,8 @@ void Table::Impl::ComposeWhere(const TableDef& def) {
   std::vector<std::string> parts;
   // A text key equals the master's value without regard to trailing blanks.
   for (size_t i = 0; i < linked; ++i)
-    parts.push_back(TextEquals(QuoteName(keyColumns[i]), columnTypes[keyFields[i]], keyBytewise[i],
-                               "?" + std::to_string(i + 1)));
+    parts.push_back(dialect.TextEquals(QuoteName(keyColumns[i]), columnTypes[keyFields[i]], keyBytewise[i],
+                                       dialect.Parameter(static_cast<int>(i + 1))));
   filterParams.clear();
   int next = static_cast<int>(linked) + 1;
   if (filtered && filter) {
@@ -68,7 +68,7 @@ void Table::Impl::ComposeWhere(const TableDef& def) {
     };
     FilterExpression::Sql sql;
     try {
-      sql = filter->ToSql(resolve, next);
+      sql = filter->ToSql(resolve, next, dialect);
     } catch (const DatabaseError& e) {
       throw DatabaseError((def.component.empty() ? def.table : def.component) + ": " + e.what());
     }
@@ -77,11 +77,11 @@ void Table::Impl::ComposeWhere(const TableDef& def) {
     filterParams = std::move(sql.parameters);
   }
   firstFreeParam = next;
-  whereSql = parts.empty() ? "1" : Joined(parts, " AND ");
+  whereSql = parts.empty() ? dialect.trueSql : Joined(parts, " AND ");
   followWhereSql.clear();
   const ColumnKind linkKind = linked == 1 ? columnTypes[keyFields[0]].kind : ColumnKind::Unknown;
   if (linkKind == ColumnKind::Integer || linkKind == ColumnKind::Float || linkKind == ColumnKind::Money) {
-    parts[0] = QuoteName(keyColumns[0]) + " >= ?1";
+    parts[0] = QuoteName(keyColumns[0]) + " >= " + dialect.Parameter(1);
     followWhereSql = Joined(parts, " AND ");
   }
 }
@@ -92,10 +92,13 @@ void Table::Impl::ComposeWhere(const TableDef& def) {
 // collation, which the keyset step's comparisons use too (a row value with a
 // COLLATE clause would keep SQLite from seeking the index).
 void Table::Impl::ComposeOrder() {
+  // The keyset step expects nulls first, which a backend that sorts them last is told.
+  const std::string nulls = dialect.nullsSortFirst ? "" : " NULLS FIRST";
   std::vector<std::string> order;
   for (size_t i = 0; i < keyColumns.size(); ++i)
-    order.push_back(i < linked ? CollatedText(QuoteName(keyColumns[i]), columnTypes[keyFields[i]])
-                               : QuoteName(keyColumns[i]));
+    order.push_back((i < linked ? dialect.TextRule(QuoteName(keyColumns[i]), columnTypes[keyFields[i]])
+                                : QuoteName(keyColumns[i])) +
+                    nulls);
   order.push_back(rowSql);
   orderSql = " ORDER BY " + Joined(order, ", ");
 }
@@ -113,24 +116,23 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
     std::vector<std::string> cols, params;
     for (size_t i = linked; i < keyColumns.size(); ++i) {
       cols.push_back(QuoteName(keyColumns[i]));
-      params.push_back("?" + std::to_string(p++));
+      params.push_back(dialect.Parameter(p++));
     }
     cols.push_back(rowSql);
-    params.push_back("?" + std::to_string(p++));
+    params.push_back(dialect.Parameter(p++));
     after = "(" + Joined(cols, ", ") + ") > (" + Joined(params, ", ") + ")";
   } else {
     // Nulls sort first; a row comparison with a null is never true, so spell the
     // order out column by column.
-    std::string tail = rowSql + " > ?";
     std::vector<int> numbers;
     for (size_t i = 0; i < nulls.size(); ++i) numbers.push_back(nulls[i] ? 0 : p++);
-    tail += std::to_string(p++);
+    std::string tail = rowSql + " > " + dialect.Parameter(p++);
     for (size_t i = nulls.size(); i-- > 0;) {
       const std::string c = QuoteName(keyColumns[linked + i]);
       if (nulls[i]) {
         tail = "(" + c + " IS NOT NULL OR (" + c + " IS NULL AND " + tail + "))";
       } else {
-        const std::string q = "?" + std::to_string(numbers[i]);
+        const std::string q = dialect.Parameter(numbers[i]);
         tail = "(" + c + " > " + q + " OR (" + c + " = " + q + " AND " + tail + "))";
       }
     }
@@ -143,23 +145,24 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
 std::string Table::Impl::UpdateSql(const std::vector<size_t>& changed) const {
   std::vector<std::string> sets;
   int p = 1;
-  for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = ?" + std::to_string(p++));
-  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + rowSql + " = ?" + std::to_string(p);
+  for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = " + dialect.Parameter(p++));
+  return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + rowSql + " = " + dialect.Parameter(p);
 }
 
 std::string Table::Impl::CountSql() const { return "SELECT count(*) FROM " + tableSql + " WHERE " + whereSql; }
 
 std::string Table::Impl::FindSql() const {
   return selectSql + "(" + whereSql + ") AND " +
-         TextEquals(QuoteName(keyColumns[0]), columnTypes[keyFields[0]], keyBytewise[0],
-                    "?" + std::to_string(firstFreeParam)) +
+         dialect.TextEquals(QuoteName(keyColumns[0]), columnTypes[keyFields[0]], keyBytewise[0],
+                            dialect.Parameter(firstFreeParam)) +
          orderSql + " LIMIT 1";
 }
 
-std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = ?1"; }
+std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = " + dialect.Parameter(1); }
 
 std::string Table::Impl::ColumnOfRowSql(size_t field) const {
-  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + rowSql + " = ?1";
+  return "SELECT " + QuoteName(fields[field]->FieldName()) + " FROM " + tableSql + " WHERE " + rowSql + " = " +
+         dialect.Parameter(1);
 }
 
 }  // namespace quorvane::db

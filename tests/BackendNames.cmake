@@ -1,5 +1,5 @@
 # Fails when a name of the SQLite backend (its types, its handle, PRAGMA, rowid,
-# sqlite_master) appears in a C++ source outside the backends' own folders (db/sqlite/,
+# sqlite_master) or of the PostgreSQL one (its types, libpq's) appears in a C++ source outside the backends' own folders (db/sqlite/,
 # db/postgres/): everything else works on any backend through db/Database.h.
 #
 # Included by the top-level CMakeLists.txt, it only names the sources it checks (so
@@ -27,6 +27,9 @@ set(backend_known_exceptions
   # Tests that prepare or inspect the SQLite file behind what they test.
   "tests/support/Fixture.h|the test fixture is an SQLite file"
   "tests/support/Fixture.cpp|the test fixture is an SQLite file, made and filled through SQLite"
+  "tests/support/PgTestDatabase.h|hands out a session of the private PostgreSQL cluster"
+  "tests/support/PgTestDatabase.cpp|makes and drops the test's schema on the private PostgreSQL cluster"
+  "tests/db/PostgresBackendTest.cpp|tests the PostgreSQL backend itself"
   "tests/app/RunSequenceTest.cpp|sets the file's journal mode"
   "tests/db/ChangeRecorderTest.cpp|tests the SQLite change recorder on SQLite files"
   "tests/db/ConnectionTest.cpp|reads the SQLite session the run connection sets up"
@@ -76,7 +79,7 @@ foreach(glob IN LISTS backend_checked_globs)
     if(in_backend)
       continue()
     endif()
-    file(STRINGS ${SOURCE_DIR}/${f} hits REGEX "sqlite3|SqliteDatabase|SqliteStatement|PRAGMA|rowid|sqlite_master")
+    file(STRINGS ${SOURCE_DIR}/${f} hits REGEX "sqlite3|SqliteDatabase|SqliteStatement|PRAGMA|rowid|sqlite_master|PostgresDatabase|PostgresStatement|libpq|pg_conn|pg_result")
     list(FIND exceptions "${f}" known)
     if(hits AND known EQUAL -1)
       list(APPEND found "${f}: ${hits}")

@@ -4,8 +4,11 @@
 //   quorvane-db check URI                       does the database have what the run needs?
 //   quorvane-db sample URI [--orders N] [--seed S] [--pad]   a new database full of sample data
 //   quorvane-db sql URI [FILE]                  run a script in the run's SQL dialect
+//   quorvane-db copy FROM TO                    every table of the conventions, FROM into TO
 //
-// create and sample never touch an existing file; check and sql never create one.
+// URIs are SQLite files or postgresql:// servers. create and sample never touch an
+// existing file, nor a server database that holds any of the tables; check and sql
+// never create one.
 // Exit codes: 0 ok, 1 failure (including check finding problems), 2 usage error.
 #include <unistd.h>
 
@@ -20,8 +23,10 @@
 #include <fmt/format.h>
 
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/DatabaseUri.h"
 #include "db/sqlite/SqliteDatabase.h"
+#include "tools/DatabaseCopy.h"
 #include "tools/NewDatabase.h"
 #include "tools/PaddedText.h"
 #include "tools/SampleData.h"
@@ -44,27 +49,52 @@ struct UsageError {
   std::string message;
 };
 
-std::string SqlitePath(const std::string& uriText) {
+using quorvane::db::DatabaseUri;
+
+DatabaseUri ParseUri(const std::string& uriText) {
   std::string error;
   const auto uri = quorvane::db::ParseDatabaseUri(uriText, fs::current_path().string(), &error);
   if (!uri) throw UsageError{error.empty() ? "not a database URI: " + uriText : error};
-  if (uri->scheme != quorvane::db::DatabaseUri::Scheme::Sqlite)
-    throw UsageError{"only SQLite databases are served by this build: " + uri->Display()};
-  return uri->path;
+  return *uri;
 }
 
-std::string ExistingDatabase(const std::string& uriText) {
-  const std::string path = SqlitePath(uriText);
+bool IsServer(const DatabaseUri& uri) { return uri.scheme == DatabaseUri::Scheme::Postgresql; }
+
+// A server database that cannot be reached or logged into is the user's to fix: one
+// line (the password never shown), exit 2.
+std::unique_ptr<quorvane::db::Database> OpenServer(const DatabaseUri& uri, quorvane::db::OpenMode mode) {
+  try {
+    return quorvane::db::OpenDatabase(uri, mode);
+  } catch (const DatabaseError& e) {
+    if (e.SqlState().starts_with("08") || e.SqlState().starts_with("28") || e.SqlState() == "3D000")
+      throw UsageError{e.what()};
+    throw;
+  }
+}
+
+// Throws when URI names a file that is not there (a server database is found by opening it).
+void RequireFile(const DatabaseUri& uri) {
   std::error_code lookup;  // set when the system cannot look the path up (a name too long)
-  if (!fs::exists(path, lookup))
-    throw DatabaseError("database not found: " + path + (lookup ? " (" + lookup.message() + ")" : ""));
-  return path;
+  if (!IsServer(uri) && !fs::exists(uri.path, lookup))
+    throw DatabaseError("database not found: " + uri.path + (lookup ? " (" + lookup.message() + ")" : ""));
+}
+
+// An existing database: a file that is there, or a server database.
+std::unique_ptr<quorvane::db::Database> OpenExisting(const DatabaseUri& uri, quorvane::db::OpenMode mode) {
+  if (IsServer(uri)) return OpenServer(uri, mode);
+  RequireFile(uri);
+  return quorvane::db::OpenDatabase(uri, mode);
 }
 
 int Create(const std::string& uriText) {
-  const std::string path = SqlitePath(uriText);
-  quorvane::tools::CreateWithSchema(path);
-  std::cout << "created " << path << "\n";
+  const DatabaseUri uri = ParseUri(uriText);
+  if (IsServer(uri)) {
+    const auto database = OpenServer(uri, quorvane::db::OpenMode::Create);
+    quorvane::tools::CreateConventionSchema(uri, *database);
+  } else {
+    quorvane::tools::CreateWithSchema(uri.path);
+  }
+  std::cout << "created " << uri.Display() << "\n";
   return kExitOk;
 }
 
@@ -91,10 +121,12 @@ void PrintTextInformation(quorvane::db::SqliteDatabase& database) {
 }
 
 int Check(const std::string& uriText) {
-  const std::string path = ExistingDatabase(uriText);
-  quorvane::db::SqliteDatabase database(path, quorvane::db::SqliteDatabase::Mode::ReadOnly);
-  const auto problems = quorvane::db::CheckAgainstSchema(database);
-  PrintTextInformation(database);
+  const DatabaseUri uri = ParseUri(uriText);
+  const std::string path = uri.Display();
+  const auto database = OpenExisting(uri, quorvane::db::OpenMode::ReadOnly);
+  const auto problems = quorvane::db::CheckAgainstSchema(*database);
+  // The text information is about SQLite's collations and stored padding.
+  if (!IsServer(uri)) PrintTextInformation(static_cast<quorvane::db::SqliteDatabase&>(*database));
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";
     return kExitOk;
@@ -132,8 +164,26 @@ class ProgressPrinter {
   int lastTenth_ = -1;
 };
 
+int Copy(const std::string& fromText, const std::string& toText);
+
 int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& options) {
-  const std::string path = SqlitePath(uriText);
+  const DatabaseUri uri = ParseUri(uriText);
+  if (IsServer(uri)) {
+    // Generated into a file of its own first, then copied to the server.
+    const fs::path folder = fs::temp_directory_path() / ("quorvane-sample-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    struct Cleanup {
+      fs::path folder;
+      ~Cleanup() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+      }
+    } cleanup{folder};
+    const std::string file = (folder / "sample.db").string();
+    if (const int rc = Sample(file, options); rc != kExitOk) return rc;
+    return Copy(file, uriText);
+  }
+  const std::string path = uri.path;
   ProgressPrinter printer;
   const auto start = std::chrono::steady_clock::now();
   const auto summary = quorvane::tools::CreateSampleDatabase(
@@ -151,9 +201,36 @@ int Sample(const std::string& uriText, const quorvane::tools::SampleOptions& opt
   return kExitOk;
 }
 
+int Copy(const std::string& fromText, const std::string& toText) {
+  const DatabaseUri fromUri = ParseUri(fromText);
+  const DatabaseUri toUri = ParseUri(toText);
+  const auto from = OpenExisting(fromUri, quorvane::db::OpenMode::ReadOnly);
+  // A new SQLite file is made; an existing one, or a server database, must not hold rows yet.
+  std::unique_ptr<quorvane::db::Database> to;
+  if (IsServer(toUri)) {
+    to = OpenServer(toUri, quorvane::db::OpenMode::Create);
+  } else {
+    std::error_code lookup;
+    to = fs::exists(toUri.path, lookup) ? quorvane::db::OpenDatabase(toUri, quorvane::db::OpenMode::ReadWrite)
+                                        : quorvane::db::OpenDatabase(toUri, quorvane::db::OpenMode::Create);
+  }
+  ProgressPrinter printer;
+  const auto start = std::chrono::steady_clock::now();
+  const auto copied = quorvane::tools::CopyConventionTables(
+      *from, toUri, *to, [&](const std::string& table, std::int64_t done, std::int64_t total) {
+        printer(table, done, total);
+      });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "copied " << fromUri.Display() << " to " << toUri.Display() << "\n";
+  for (const auto& [table, rows] : copied) std::cout << fmt::format("  {:<12} {:>10} rows\n", table, rows);
+  std::cout << fmt::format("{:.1f} s\n", seconds);
+  return kExitOk;
+}
+
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
 int Sql(const std::string& uriText, const std::string& file) {
-  const std::string path = ExistingDatabase(uriText);
+  const DatabaseUri path = ParseUri(uriText);
+  RequireFile(path);
   if (file.empty() || file == "-") return quorvane::RunSqlConsole(path, std::cin, std::cout, std::cerr);
   std::error_code ignored;
   if (fs::is_directory(file, ignored)) throw UsageError{"cannot read " + file + ": is a directory"};
@@ -168,7 +245,8 @@ int Sql(const std::string& uriText, const std::string& file) {
 int main(int argc, char** argv) {
   CLI::App app{
       "quorvane-db: create, check and fill databases for the Quorvane integrity run.\n"
-      "A URI is sqlite:PATH or a bare PATH (relative to the working directory).\n"
+      "A URI is sqlite:PATH or a bare PATH (relative to the working directory), or\n"
+      "postgresql://[user@]host[:port]/database (the password from ~/.pgpass or PGPASSWORD).\n"
       "Exit codes: 0 ok, 1 failure (check: something is missing), 2 usage error."};
   app.require_subcommand(1);
 
@@ -202,6 +280,15 @@ int main(int argc, char** argv) {
                      "installation identifier stored in System.Serial, which selects the site profile "
                      "(default " + sampleOptions.serial + ", which matches no site profile)");
 
+  std::string copyTo;
+  auto* copy = app.add_subcommand(
+      "copy", "Copy every table of the conventions from one database to another (SQLite or PostgreSQL, "
+              "either way): the columns both have, in row order, streamed (COPY on PostgreSQL). The target "
+              "gets the schema when it has none of the tables; a target table that already holds rows is "
+              "refused. Progress goes to stderr.");
+  copy->add_option("FROM", uri, "the database to copy")->required();
+  copy->add_option("TO", copyTo, "the database to copy into")->required();
+
   std::string file;
   CLI::App* sql = nullptr;
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
@@ -223,6 +310,7 @@ int main(int argc, char** argv) {
     if (create->parsed()) return Create(uri);
     if (check->parsed()) return Check(uri);
     if (sample->parsed()) return Sample(uri, sampleOptions);
+    if (copy->parsed()) return Copy(uri, copyTo);
 #ifdef QUORVANE_HAVE_SQL_CONSOLE
     if (sql && sql->parsed()) return Sql(uri, file);
 #endif

@@ -60,12 +60,12 @@ void PrintTable(const db::sql::ResultSet& rs, std::ostream& out) {
 
 }  // namespace
 
-int RunSqlConsole(const std::string& databasePath, std::istream& script, std::ostream& out, std::ostream& err) {
+int RunSqlConsole(const db::DatabaseUri& database, std::istream& script, std::ostream& out, std::ostream& err) {
   const std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
   try {
-    const std::unique_ptr<db::Database> database = db::OpenDatabase(db::SqliteUri(databasePath), db::OpenMode::ReadWrite);
-    db::Catalog catalog(*database);
-    db::sql::ScriptEngine engine(*database, catalog, database->MakeEnginePrinter());
+    const std::unique_ptr<db::Database> db = db::OpenDatabase(database, db::OpenMode::ReadWrite);
+    db::Catalog catalog(*db);
+    db::sql::ScriptEngine engine(*db, catalog, db->MakeEnginePrinter());
     const db::sql::ScriptOutcome outcome = engine.Execute(text);
     if (outcome.lastSelect) PrintTable(*outcome.lastSelect, out);
     else out << outcome.statementsRun << (outcome.statementsRun == 1 ? " statement" : " statements") << " run\n";
@@ -78,6 +78,10 @@ int RunSqlConsole(const std::string& databasePath, std::istream& script, std::os
       err << "quorvane-db sql: in statement " << e.StatementNumber() << ": " << e.Statement() << "\n";
     return 1;
   }
+}
+
+int RunSqlConsole(const std::string& databasePath, std::istream& script, std::ostream& out, std::ostream& err) {
+  return RunSqlConsole(db::SqliteUri(databasePath), script, out, err);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
-// SqlConsole: runs a script of the SQL dialect against an existing SQLite database.
+// SqlConsole: runs a script of the SQL dialect against an existing database (an SQLite
+// file or a PostgreSQL server database).
 //
 // The database must exist (it is never created). The whole script is read from SCRIPT
 // and run through the dialect engine, statements in order, with no transaction around
@@ -11,8 +12,12 @@
 #include <iosfwd>
 #include <string>
 
+#include "db/DatabaseUri.h"
+
 namespace quorvane {
 
+int RunSqlConsole(const db::DatabaseUri& database, std::istream& script, std::ostream& out, std::ostream& err);
+// The same for the SQLite file DATABASEPATH.
 int RunSqlConsole(const std::string& databasePath, std::istream& script, std::ostream& out, std::ostream& err);
 
 }  // namespace quorvane

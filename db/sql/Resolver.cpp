@@ -65,6 +65,10 @@ class Resolver {
     TableShape shape = LoadTable(t.name);
     b.table = shape.name;
     b.alias = t.alias.empty() ? t.name : t.alias;
+    // The stored spelling from here on: a backend whose names are case-sensitive
+    // (PostgreSQL's quoted names) must be given the table as the catalogue has it.
+    if (t.alias.empty()) t.alias = t.name;
+    t.name = shape.name;
     b.columns = std::move(shape.columns);
     return b;
   }

@@ -165,6 +165,8 @@ struct ScriptEngine::Impl {
   std::function<void(std::string_view)> beforeWrite;
   std::function<void()> afterStatement;
   std::function<void()> tryErrorCheck;
+  std::function<void()> beginGuard;
+  std::function<void(bool)> endGuard;
   std::int64_t tryFailures = 0;
 
   struct TextEntry {
@@ -396,19 +398,22 @@ struct ScriptEngine::Impl {
       return;
     }
     for (const auto& [table, column] : t.lookupIndexes)
-      db.Exec("CREATE INDEX IF NOT EXISTS temp." + QuoteName(table + "__" + column) + " ON " + QuoteName(table) + " (" +
-              QuoteName(column) + ")");
+      db.Exec(printer->LookupIndex(table, column));
     const std::size_t n = t.statements.size();
     const std::size_t first = step == ParkedStep::InsertOnly ? n - 1 : 0;
     ResultSet result;
-    if (n - first > 1) db.Exec("SAVEPOINT qv_statement");
+    // A statement printed as several is undone as a whole: under a savepoint inside a
+    // transaction, else in a transaction of its own.
+    const bool several = n - first > 1;
+    const bool own = several && db.AutoCommit();
+    if (several) db.Exec(own ? "BEGIN" : "SAVEPOINT qv_statement");
     try {
       for (std::size_t i = first; i < n; ++i)
         RunBackend(c, i, run, t.returnsRows && i + 1 == n ? &result : nullptr);
     } catch (...) {
-      if (n - first > 1) {
+      if (several) {
         try {
-          db.Exec("ROLLBACK TO qv_statement; RELEASE qv_statement");
+          db.Exec(own ? "ROLLBACK" : "ROLLBACK TO qv_statement; RELEASE qv_statement");
         } catch (const DatabaseError&) {
         }
       }
@@ -416,7 +421,7 @@ struct ScriptEngine::Impl {
       else if (t.changesSchema) SchemaChanged(t.schemaTable);
       throw;
     }
-    if (n - first > 1) db.Exec("RELEASE qv_statement");
+    if (several) db.Exec(own ? "COMMIT" : "RELEASE qv_statement");
     if (t.changesSchema && first == 0) SchemaChanged(t.schemaTable);
     if (t.returnsRows) {
       for (const auto& o : t.outputs) result.columns.push_back({o.name, o.type});
@@ -451,7 +456,7 @@ struct ScriptEngine::Impl {
         // Said here: the database would name the table with its internal "temp." prefix.
         throw DatabaseError("no such table: " + t.schemaTable);
       }
-      db.Exec("DELETE FROM temp." + QuoteName(catalog.FindTable(folded)->name));
+      db.Exec("DELETE FROM " + printer->TempTable(catalog.FindTable(folded)->name));
       parked.emplace(folded, Structure(folded));
       return ParkedStep::Done;
     }
@@ -462,14 +467,14 @@ struct ScriptEngine::Impl {
       // CREATE TABLE: the emptied table is the new one. SELECT ... INTO: insert only.
       return t.statements.size() == 1 ? ParkedStep::Done : ParkedStep::InsertOnly;
     }
-    db.Exec("DROP TABLE temp." + QuoteName(t.schemaTable));
+    db.Exec("DROP TABLE " + printer->TempTable(t.schemaTable));
     SchemaChanged(t.schemaTable);
     return ParkedStep::RunAll;
   }
 
   void RunTry(Stmt& s, Run& run) {
     try {
-      RunBlock(s.body, run);
+      RunBlock(s.body, run, /*guarded=*/true);
     } catch (const DatabaseError& e) {
       // A TRY block traps a failing statement, never an error after which the
       // database may have undone work: that one ends the script.
@@ -482,14 +487,26 @@ struct ScriptEngine::Impl {
     }
   }
 
-  void RunBlock(std::vector<StmtPtr>& stmts, Run& run) {
+  // GUARDED: each statement is a guarded unit of the connection (the body of a TRY).
+  void RunBlock(std::vector<StmtPtr>& stmts, Run& run, bool guarded = false) {
     for (auto& s : stmts) {
       if (s->kind == StmtKind::Try) {
         RunTry(*s, run);
         continue;
       }
       try {
-        Execute(*s, run);
+        if (guarded && beginGuard) {
+          beginGuard();
+          try {
+            Execute(*s, run);
+          } catch (...) {
+            endGuard(true);
+            throw;
+          }
+          endGuard(false);
+        } else {
+          Execute(*s, run);
+        }
       } catch (const DatabaseError& e) {
         if (e.StatementNumber() != 0) throw;
         throw e.At(StatementText(*s, run), s->number);
@@ -598,6 +615,11 @@ void ScriptEngine::SetWriteHooks(std::function<void(std::string_view table)> bef
                                  std::function<void()> afterStatement) {
   impl_->beforeWrite = std::move(beforeWrite);
   impl_->afterStatement = std::move(afterStatement);
+}
+
+void ScriptEngine::SetGuardHooks(std::function<void()> begin, std::function<void(bool)> end) {
+  impl_->beginGuard = std::move(begin);
+  impl_->endGuard = std::move(end);
 }
 
 void ScriptEngine::SetTryErrorCheck(std::function<void()> check) { impl_->tryErrorCheck = std::move(check); }

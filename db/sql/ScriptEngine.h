@@ -74,6 +74,11 @@ class ScriptEngine {
   // what datasets kept of that table; and after each statement completes.
   void SetWriteHooks(std::function<void(std::string_view table)> beforeWrite, std::function<void()> afterStatement);
 
+  // Called around each statement of a TRY block (BEGIN before it; END after it, with
+  // whether it failed), so that the connection can keep a failed one to itself on a
+  // backend where an error aborts the transaction (Connection::BeginGuarded).
+  void SetGuardHooks(std::function<void()> begin, std::function<void(bool failed)> end);
+
   // Called before a TRY block traps an error; it throws when the error must end the
   // script after all (the connection's group was rolled back with it). Fatal()
   // errors are never trapped.

@@ -67,6 +67,11 @@ class BackendPrinter {
   // What a LIKE pattern (% and _, without its trailing blanks) binds as, for the SQL
   // this printer writes for LIKE (ParamConversion::Glob); letter case counts.
   virtual std::string LikePattern(std::string_view pattern) const = 0;
+  // The temporary table NAME ("#t") as statements of this backend reach it.
+  virtual std::string TempTable(const std::string& name) const = 0;
+  // The statement that indexes COLUMN of the temporary table TABLE for the lookups of
+  // correlated subqueries (Translation::lookupIndexes), if it has no such index yet.
+  virtual std::string LookupIndex(const std::string& table, const std::string& column) const = 0;
 };
 
 // A table's name and its columns with their declared types, as one comparable text.

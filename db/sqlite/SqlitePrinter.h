@@ -1,8 +1,9 @@
 // SqlitePrinter: the dialect engine's printer for SQLite (see BackendPrinter in
-// db/sql/Translation.h). It maps every type, literal and date operation explicitly
-// (SQLite would guess from text), compares texts without their trailing blanks
-// (RTRIM), turns LIKE into the equivalent case-sensitive GLOB, and calls the functions
-// of SqliteFunctions.h where SQLite's own behaviour differs from the dialect's.
+// db/sql/Translation.h): the dialect printer (db/sql/PrinterSpelling.h) with SQLite's
+// spelling. Every type, literal and date operation is mapped explicitly (SQLite would
+// guess from text), texts compare without their trailing blanks (RTRIM), LIKE becomes
+// the equivalent case-sensitive GLOB, and the functions of SqliteFunctions.h stand in
+// where SQLite's own behaviour differs from the dialect's.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include "app/UnQuorvane.h"
 
 #include "db/DatabaseError.h"
+#include "db/GuardedUnit.h"
 #include "passes/customers/FigureDiagnosis.h"
 #include "passes/customers/OpenOrderScripts.h"
 
@@ -31,7 +32,9 @@ void LoadScript(db::Query& query, const std::array<std::string, N>& fixedLines, 
 bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code,
                                              const char* column) {
   try {
+    db::GuardedUnit guard(RuzuConnection);
     query.Open();
+    guard.Completed();
     return true;
   } catch (const db::DatabaseError& e) {
     // Only a failure of this customer's figure is kept to this customer.

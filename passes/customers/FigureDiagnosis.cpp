@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "db/DatabaseError.h"
+#include "db/GuardedUnit.h"
 #include "db/Query.h"
 #include "db/SqlQuote.h"
 
@@ -38,6 +39,7 @@ std::optional<FigureDiagnosis> DiagnoseCustomerFigure(db::Connection& connection
   // Per kind of fault ("Rolls order with BagRoll empty and AmtPerCart 0"), its orders.
   std::vector<std::pair<std::string, std::vector<std::string>>> faults;
   try {
+    db::GuardedUnit guard(connection);
     db::Query query(connection, "QryFigureDiagnosis");
     query.SetText(DiagnosticQuery(code, figure));
     query.Open();
@@ -50,6 +52,7 @@ std::optional<FigureDiagnosis> DiagnoseCustomerFigure(db::Connection& connection
       it->second.push_back(query.FieldByName("Order").AsString());
     }
     query.Close();
+    guard.Completed();
   } catch (const db::DatabaseError& e) {
     if (e.Fatal()) throw;
     return std::nullopt;

@@ -1,5 +1,6 @@
 // The run sequence of the window: the site tests read System afresh, the per-order
 // guard, skipped orders and the bar, an error outside the guard, and one run at a time.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,5 +1,6 @@
 // The quorvane program's start-up: configuration errors, a missing database, the run
 // lock and the exit codes that go with them.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -129,7 +130,8 @@ TEST(Cli, OverlongPathsAreNotFound) {
   }
 }
 
-TEST(Cli, PostgresqlIsRefusedWithoutShowingThePassword) {
+// A server that cannot be reached is one line naming it (never its password), exit 2.
+TEST(Cli, UnreachablePostgresqlServerIsNamedWithoutThePassword) {
   ScratchDir dir;
   Write(dir / "pg.toml", "[aliases]\nRuzu = \"postgresql://quorvane:secret@dbhost/ruzu\"\n");
   for (const std::vector<std::string>& args :
@@ -137,8 +139,9 @@ TEST(Cli, PostgresqlIsRefusedWithoutShowingThePassword) {
         std::vector<std::string>{kQuorvane, "--database", "postgresql://quorvane:secret@dbhost/ruzu"}}) {
     const ProcessResult r = RunProgram(args, dir.Path());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("not supported by this build"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dbhost"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/Process.h"
+#include "tests/e2e/SiteSerials.h"
 
 namespace quorvane::testing {
 namespace {
@@ -21,21 +22,6 @@ const std::string kQuorvaneDb = QUORVANE_DB_BIN;
 constexpr int kSampleOrders = 300;
 constexpr const char* kSeed = "7";
 constexpr const char* kToday = "2025-03-01";
-
-// System.Serial of each site profile: the compiled-in identifiers (no configuration
-// names others), and one that matches no profile.
-struct Site {
-  const char* name;
-  const char* serial;
-};
-const Site kSites[] = {
-    {"Ordinary", "QV-SAMPLE-INSTALL-0001"},   {"SiteA", "QRV-SITEA-0000017"},
-    {"SiteA1", "QRV-SITEA-0000017-A1"},       {"SiteA2", "QRV-SITEA-0000017-A2"},
-    {"SiteA3", "QRV-SITEA-0000017-A3"},       {"SiteA4", "QRV-SITEA-0000017-A4"},
-    {"SiteB", "QRV-SITEB-0000017"},           {"SiteC", "QRV-SITEC-0000017"},
-    {"SiteD", "QRV-SITED-0000017"},           {"SiteE", "QRV-SITEE-0000017"},
-    {"SiteDx", "QRV-SITED-0000017XTRA"},      {"SiteEx", "QRV-SITEE-0000017EXTRA"},
-};
 
 std::string WithoutTrailingBlanks(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -7,6 +7,7 @@
 
 #include "db/DatabaseError.h"
 #include "tests/sql/EngineTestSupport.h"
+#include "tests/sql/PgEngineDb.h"
 
 namespace quorvane::testing {
 namespace {
@@ -349,29 +350,35 @@ std::string SchemaFor(TextColumns columns) {
   return schema;
 }
 
-class Conformance : public ::testing::TestWithParam<std::tuple<Case, TextColumns>> {};
-
-TEST_P(Conformance, Runs) {
-  const Case& c = std::get<0>(GetParam());
-  EngineDb db(SchemaFor(std::get<1>(GetParam())));
-  if (*c.setup) db.Fx().Exec(c.setup);
+// Checks case C: RUN runs its script and returns the rendered rows it is judged by (the
+// check query's, else the script's last SELECT's); an expected "ERROR:" must be raised.
+template <class Run>
+void CheckCase(const Case& c, Run run) {
   const std::string expected = c.expected;
   if (expected.rfind("ERROR:", 0) == 0) {
     try {
-      db.Run(c.script);
+      run();
       FAIL() << "no error for: " << c.script;
     } catch (const db::DatabaseError& e) {
       EXPECT_NE(std::string(e.what()).find(expected.substr(6)), std::string::npos) << e.what();
     }
     return;
   }
-  db::sql::ScriptOutcome out = db.Run(c.script);
-  if (*c.check) {
-    EXPECT_EQ(db.Query(c.check), expected);
-  } else {
-    ASSERT_TRUE(out.lastSelect.has_value());
-    EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), expected);
-  }
+  EXPECT_EQ(run(), expected);
+}
+
+class Conformance : public ::testing::TestWithParam<std::tuple<Case, TextColumns>> {};
+
+TEST_P(Conformance, Runs) {
+  const Case& c = std::get<0>(GetParam());
+  EngineDb db(SchemaFor(std::get<1>(GetParam())));
+  if (*c.setup) db.Fx().Exec(c.setup);
+  CheckCase(c, [&] {
+    db::sql::ScriptOutcome out = db.Run(c.script);
+    if (*c.check) return db.Query(c.check);
+    if (!out.lastSelect) return std::string("<no rows returned>");
+    return EngineDb::Render(out.lastSelect->rows);
+  });
 }
 
 std::string CaseAndColumnsName(const ::testing::TestParamInfo<std::tuple<Case, TextColumns>>& info) {
@@ -387,6 +394,50 @@ INSTANTIATE_TEST_SUITE_P(PaddedText, Conformance,
                          ::testing::Combine(::testing::ValuesIn(kPaddedCases),
                                             ::testing::Values(TextColumns::AsDeclared, TextColumns::Collated)),
                          CaseAndColumnsName);
+
+// The same cases on PostgreSQL. The tables have lower-case unquoted names there, as a
+// site's may, so that the cases' plain SQL reaches them on both backends.
+std::string PostgresCaseSchema() {
+  std::string schema;
+  for (char ch : std::string(kSchema))
+    if (ch != '"') schema += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return schema;
+}
+
+class ConformanceOnPostgres : public ::testing::TestWithParam<Case> {};
+
+// Cases the PostgreSQL printer does not hold yet, each with what is missing. Every one
+// is a gap to close, not an accepted difference.
+const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
+    {"a column named top", "the set-up's plain SQL names the quoted table \"V\" unquoted, which PostgreSQL folds to v"},
+    {"values stored into an integer column are rounded", "the check asks SQLite's typeof()"},
+    {"sum of integers that overflows is an error", "sum(bigint) is numeric on PostgreSQL: no overflow error"},
+    {"sum of integers overflows only by its total", "sum(bigint) comes back as a numeric beyond 64 bits"},
+    {"select into takes the kinds of its expressions", "the check reads SQLite's pragma_table_info"},
+    {"order by sorts the value without trailing blanks", "set-up uses SQLite's char()"},
+    {"order by a column position sorts likewise", "set-up uses SQLite's char()"},
+    {"min and max compare without trailing blanks", "set-up uses SQLite's char()"},
+    {"equalities find values padded to the full width and beyond", "set-up uses SQLite's printf() and quoted names"},
+    {"a correlated key padded on both sides", "set-up uses SQLite's printf() and quoted names"},
+};
+
+TEST_P(ConformanceOnPostgres, Runs) {
+  QUORVANE_REQUIRE_PG();
+  const Case& c = GetParam();
+  for (const auto& [name, gap] : kNotYetOnPostgres)
+    if (std::string(name) == c.name) GTEST_SKIP() << "not yet on PostgreSQL: " << gap;
+  PgEngineDb pg(PostgresCaseSchema());
+  if (*c.setup) pg.Setup(c.setup);
+  CheckCase(c, [&] {
+    db::sql::ScriptOutcome out = pg.Run(c.script);
+    if (*c.check) return pg.Query(c.check);
+    if (!out.lastSelect) return std::string("<no rows returned>");
+    return EngineDb::Render(out.lastSelect->rows);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialect, ConformanceOnPostgres, ::testing::ValuesIn(kCases), CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(PaddedText, ConformanceOnPostgres, ::testing::ValuesIn(kPaddedCases), CaseName<Case>);
 
 }  // namespace
 }  // namespace quorvane::testing

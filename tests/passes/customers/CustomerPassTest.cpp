@@ -1,6 +1,7 @@
 // The customer pass run by the real window on small databases: aging buckets by site,
 // YTD/MTD figures, open credits, payment days, last sale and payment, the NULL fixes,
 // the balance identity, and the per-customer order values by site profile.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

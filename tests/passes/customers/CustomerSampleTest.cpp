@@ -1,5 +1,6 @@
 // The whole run on a generated sample database: every customer's figures agree with
 // the invoices and receipts behind them, counted here directly in SQLite.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The order walk on small databases, running the real window: production from the
 // rolls, billed and shipped sums, product and finished-stock figures, the closing
 // marks, the stock band and the per-order guard.
+#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <optional>

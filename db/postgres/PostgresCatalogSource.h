@@ -1,0 +1,44 @@
+// PostgresCatalogSource: tables, columns and indexes of a PostgreSQL database, read
+// from the system catalogues.
+//
+// A table is looked up among the session's temporary tables or in the session's
+// schema (current_schema()), by name without regard to letter case (a site's tables
+// may be lower case or quoted mixed case); an exact spelling wins over another case.
+// Column kinds come from the types (PostgresTypes.h). The row key column (RowKey.h) is
+// not listed among the columns; HasRowKey says whether it is there. See
+// CatalogSource.h for the contract.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/CatalogSource.h"
+
+namespace quorvane::db {
+
+class PostgresDatabase;
+
+class PostgresCatalogSource final : public CatalogSource {
+ public:
+  explicit PostgresCatalogSource(PostgresDatabase& db) : db_(db) {}
+
+  std::optional<TableInfo> Load(std::string_view name, bool temporary) override;
+  // Names of every table of the session's schema, oldest first.
+  std::vector<std::string> TableNames() override;
+  // True when table NAME has the row key column.
+  bool HasRowKey(std::string_view name);
+
+ private:
+  struct Found {
+    std::string oid;
+    std::string name;
+    bool temporary = false;
+  };
+  std::optional<Found> Find(std::string_view name, bool temporary);
+
+  PostgresDatabase& db_;
+};
+
+}  // namespace quorvane::db

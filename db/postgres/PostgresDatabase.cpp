@@ -1,0 +1,111 @@
+#include "db/postgres/PostgresDatabase.h"
+
+#include <libpq-fe.h>
+
+#include "db/DatabaseError.h"
+#include "db/postgres/PostgresCatalogSource.h"
+#include "db/postgres/PostgresChangeTracker.h"
+#include "db/postgres/PostgresCopyIn.h"
+#include "db/postgres/PostgresError.h"
+#include "db/postgres/PostgresPrinter.h"
+#include "db/postgres/PostgresStatement.h"
+#include "db/postgres/RowKey.h"
+
+namespace quorvane::db {
+
+PostgresDatabase::PostgresDatabase(const std::string& uri, const SessionSettings& settings) {
+  // Defaults first: a URI that states its own connect_timeout or application_name
+  // overrides them (the expanded dbname's values win over earlier keywords).
+  const std::string timeout = std::to_string(settings.connectTimeoutSeconds);
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {timeout.c_str(), "quorvane", uri.c_str(), nullptr};
+  conn_ = PQconnectdbParams(keys, values, 1);
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    DatabaseError e = ConnectionError(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw e;
+  }
+  where_ = ConnectionWhere(conn_);
+  Exec(SessionSetUp(settings));
+  auto schema = Prepare("SELECT current_schema()");
+  if (schema->Step() && !schema->Column(0).IsNull()) schema_ = schema->Column(0).Text();
+}
+
+PostgresDatabase::~PostgresDatabase() {
+  if (conn_) PQfinish(conn_);
+}
+
+std::string PostgresDatabase::NextStatementName() { return "qv_" + std::to_string(++statementCounter_); }
+
+void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
+  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    const char* n = PQcmdTuples(result);
+    changes_ = n && *n ? std::stoll(n) : changes_;
+    return;
+  }
+  DatabaseError e = PostgresError(conn_, result, sql);
+  PQclear(result);
+  throw e;
+}
+
+void PostgresDatabase::Exec(std::string_view sql) {
+  const std::string text(sql);
+  pg_result* r = PQexec(conn_, text.c_str());
+  Check(r, text);
+  // COMMIT of a transaction that an error aborted succeeds as a ROLLBACK: its work is
+  // gone, which must never pass for stored.
+  const bool rolledBack = text == "COMMIT" && std::string_view(PQcmdStatus(r)) == "ROLLBACK";
+  PQclear(r);
+  if (rolledBack)
+    throw DatabaseError("COMMIT rolled back a transaction that an earlier error had aborted", 1, text).SetFatal();
+}
+
+std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {
+  return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+bool PostgresDatabase::AutoCommit() const { return PQtransactionStatus(conn_) == PQTRANS_IDLE; }
+
+bool PostgresDatabase::TransactionFailed() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
+
+// PostgreSQL: an error aborts the open transaction; writers lock rows, not the
+// database; nulls sort last; parameters are "$N" and the printer states their types;
+// rows are named by the key column that quorvane-db create gives the tables (the
+// physical address changes on every update).
+const Dialect& PostgresDatabase::GetDialect() const {
+  static const Dialect postgres{.failedStatementAbortsTransaction = true,
+                                .oneWriterExcludesAll = false,
+                                .nullsSortFirst = false,
+                                .typedParameters = true,
+                                .rowIdentity = std::string(kRowKeyColumn),
+                                .parameterPrefix = '$',
+                                .beginWork = "BEGIN",
+                                .textRulePrefix = "(rtrim(",
+                                .textRuleSuffix = ", ' ') COLLATE \"C\")",
+                                .textRuleOnBothSides = true,
+                                .isSame = " IS NOT DISTINCT FROM ",
+                                .isDifferent = " IS DISTINCT FROM ",
+                                .trueSql = "TRUE",
+                                .falseSql = "FALSE"};
+  return postgres;
+}
+
+// The printer's SQL calls only PostgreSQL's own functions: nothing to install.
+std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { return sql::MakePostgresPrinter(); }
+
+std::unique_ptr<CatalogSource> PostgresDatabase::MakeCatalogSource() {
+  return std::make_unique<PostgresCatalogSource>(*this);
+}
+
+std::unique_ptr<BulkInsert> PostgresDatabase::BeginBulkInsert(const std::string& table,
+                                                              const std::vector<std::string>& columns) {
+  return std::make_unique<PostgresCopyIn>(*this, table, columns);
+}
+
+std::unique_ptr<ChangeTracker> PostgresDatabase::MakeChangeTracker() {
+  return std::make_unique<PostgresChangeTracker>();
+}
+
+}  // namespace quorvane::db

@@ -1,0 +1,64 @@
+// PostgresDatabase: an open session with a PostgreSQL server, owned.
+//
+// Opened from a libpq connection URI (postgresql://user@host:port/db?..., with the
+// password from the URI, ~/.pgpass or PGPASSWORD as libpq finds it). Connecting
+// fails with one line naming what went wrong and where (the server cannot be
+// reached at host and port, authentication failed, the database does not exist);
+// the password is never part of a message. The session is then set up so that
+// nothing the dialect's semantics depend on comes from the server's or the role's
+// defaults (PostgresSession.h). Errors throw DatabaseError with the server's message
+// and its SQLSTATE. Not thread-safe; one session belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/Database.h"
+#include "db/postgres/PostgresSession.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace quorvane::db {
+
+class PostgresDatabase final : public Database {
+ public:
+  // Connects to URI and sets the session up with SETTINGS. Throws DatabaseError.
+  explicit PostgresDatabase(const std::string& uri, const SessionSettings& settings = {});
+  ~PostgresDatabase() override;
+  PostgresDatabase(const PostgresDatabase&) = delete;
+  PostgresDatabase& operator=(const PostgresDatabase&) = delete;
+
+  std::unique_ptr<Statement> Prepare(std::string_view sql) override;
+  void Exec(std::string_view sql) override;
+  std::int64_t Changes() const override { return changes_; }
+  bool AutoCommit() const override;
+  bool TransactionFailed() const override;
+  const Dialect& GetDialect() const override;
+  std::unique_ptr<sql::BackendPrinter> MakeEnginePrinter() override;
+  std::unique_ptr<CatalogSource> MakeCatalogSource() override;
+  std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
+  std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
+
+  // Where this session is, for messages: "host:port/database" (never a password).
+  const std::string& Where() const { return where_; }
+  // The schema the session's unqualified names resolve to (its search_path's first).
+  const std::string& Schema() const { return schema_; }
+
+  pg_conn* Handle() const { return conn_; }
+
+  // For PostgresStatement: a new name for a prepared statement, and the outcome of
+  // a command (throws DatabaseError for a failed one; RESULT is freed then).
+  std::string NextStatementName();
+  void Check(pg_result* result, const std::string& sql);
+
+ private:
+  pg_conn* conn_ = nullptr;
+  std::string where_;
+  std::string schema_;
+  std::int64_t changes_ = 0;
+  std::uint64_t statementCounter_ = 0;
+};
+
+}  // namespace quorvane::db

@@ -1,0 +1,125 @@
+#include "db/postgres/PostgresPrinter.h"
+
+#include <fmt/format.h>
+
+#include "db/TrailingBlanks.h"
+#include "db/postgres/PostgresTypes.h"
+#include "db/sql/PrinterSpelling.h"
+
+namespace quorvane::db::sql {
+namespace {
+
+bool IsWhole(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
+
+class PostgresSpelling final : public PrinterSpelling {
+ public:
+  std::string Parameter(std::size_t n, ColumnType type) const override {
+    const std::string p = fmt::format("${}", n);
+    switch (type.kind) {
+      case ColumnKind::Integer: return p + "::bigint";
+      case ColumnKind::Float: return p + "::float8";
+      case ColumnKind::Money: return p + "::numeric";
+      case ColumnKind::Text:
+      case ColumnKind::Memo: return p + "::text";
+      case ColumnKind::Logical: return p + "::boolean";
+      case ColumnKind::Date: return p + "::date";
+      case ColumnKind::Time: return p + "::time";
+      case ColumnKind::Blob: return p + "::bytea";
+      case ColumnKind::Unknown: break;
+    }
+    return p;
+  }
+  std::string Logical(bool value) const override { return value ? "TRUE" : "FALSE"; }
+  std::string TextRule(std::string sql, ColumnType type) const override {
+    if (!FollowsTextRule(type.kind)) return sql;
+    return "(rtrim(" + sql + ", ' ') COLLATE \"C\")";
+  }
+  std::string TempTable(const std::string& quotedName) const override { return "pg_temp." + quotedName; }
+  // Both sides are trimmed and compared byte-wise.
+  std::string TextOperand(std::string sql) const override { return TextRule(std::move(sql), {ColumnKind::Text, 0}); }
+  std::string TextSubquery(std::string sql) const override {
+    return "SELECT " + TextOperand("\"__in\".\"v\"") + " FROM (" + sql + ") AS \"__in\" (\"v\")";
+  }
+  // Only the grouping expression itself may stand in the select list.
+  std::string GroupedText(std::string sql, ColumnType type) const override { return TextRule(std::move(sql), type); }
+  // An index takes its table's schema (here the session's temporary one).
+  std::string CreateTempIndex(const std::string& index, const std::string& table,
+                              const std::string& column) const override {
+    return "CREATE INDEX IF NOT EXISTS " + index + " ON pg_temp." + table + " (" + column + ")";
+  }
+  // The physical address is stable within one statement, which is all the printer
+  // asks of it (an UPDATE ... FROM names the rows it updates by it).
+  std::string RowOf(const std::string& alias) const override { return alias + ".ctid"; }
+  std::string Differs(const std::string& a, const std::string& b) const override {
+    return a + " IS DISTINCT FROM " + b;
+  }
+  std::string ColumnDeclaration(ColumnType type, const std::string&) const override { return PostgresTypeName(type); }
+  std::string AsLogical(const std::string& sql, ColumnKind from) const override {
+    if (from == ColumnKind::Logical) return sql;
+    if (IsNumericKind(from)) return "((" + sql + ") <> 0)";
+    return "(" + sql + ")::boolean";
+  }
+  std::string Limit(const std::string& sql, long n) const override {
+    return fmt::format("SELECT * FROM ({} LIMIT {}) AS \"__top\"", sql, n);
+  }
+  // LIKE itself, with ESCAPE '': the pattern binds as it is written.
+  std::string LikePattern(std::string_view pattern) const override { return std::string(pattern); }
+
+  std::string Call(Builtin f, const std::vector<std::string>& a, ColumnKind from) const override {
+    switch (f) {
+      case Builtin::Integer: return "round((" + a[0] + ")::numeric)::bigint";
+      case Builtin::Money: return "round((" + a[0] + ")::numeric, 4)";
+      case Builtin::Real: return "(" + a[0] + ")::float8";
+      case Builtin::Date:
+        if (from == ColumnKind::Date) return a[0];
+        // A number is the date of that day number, day 0 being 30 December 1899.
+        if (IsNumericKind(from)) return "(DATE '1899-12-30' + round((" + a[0] + ")::numeric)::integer)";
+        return "(" + a[0] + ")::date";
+      case Builtin::Time: return "(" + a[0] + ")::time";
+      case Builtin::Days: return "((" + a[0] + ") - (" + a[1] + "))";
+      case Builtin::AddDays: return "((" + a[0] + ") + (" + a[1] + ")::integer)";
+      case Builtin::Divide: return "((" + a[0] + ")::float8 / (" + a[1] + ")::float8)";
+      case Builtin::Modulo:
+        if (from == ColumnKind::Integer) return "((" + a[0] + ") % (" + a[1] + "))";
+        return "mod((" + a[0] + ")::numeric, (" + a[1] + ")::numeric)::float8";
+      case Builtin::Round:
+        if (a.size() == 1) return "round((" + a[0] + ")::numeric)::float8";
+        return "round((" + a[0] + ")::numeric, (" + a[1] + ")::integer)::float8";
+      case Builtin::Sum:
+      case Builtin::Avg: {
+        const char* name = f == Builtin::Sum ? "sum" : "avg";
+        std::string arg = a[0], distinct;
+        if (arg.starts_with("DISTINCT ")) {
+          distinct = "DISTINCT ";
+          arg = arg.substr(9);
+        }
+        // Integers and money sum exactly as they are (a sum of bigint is a numeric).
+        if (f == Builtin::Sum && (IsWhole(from) || from == ColumnKind::Money))
+          return fmt::format("{}({}{})", name, distinct, arg);
+        return fmt::format("{}({}({})::numeric)::float8", name, distinct, arg);
+      }
+      case Builtin::Left: return "left(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";
+      case Builtin::Right: return "right(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";
+      case Builtin::Substring: {
+        std::string sql = "substr(" + a[0];
+        for (std::size_t i = 1; i < a.size(); ++i) sql += ", (" + a[i] + ")::integer";
+        return sql + ")";
+      }
+      case Builtin::Like:
+      case Builtin::LikeLiteral: return "((" + a[0] + ") LIKE (" + a[1] + ") ESCAPE '')";
+      case Builtin::CastReal: return "(" + a[0] + ")::float8";
+      case Builtin::CastText: return "(" + a[0] + ")::text";
+      case Builtin::CastBlob: return "(" + a[0] + ")::bytea";
+    }
+    return a.empty() ? "NULL" : a[0];
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<BackendPrinter> MakePostgresPrinter() {
+  static const PostgresSpelling postgres;
+  return MakeDialectPrinter(postgres);
+}
+
+}  // namespace quorvane::db::sql

@@ -1,0 +1,27 @@
+// PostgresSchema: the conventions' tables and indexes made on PostgreSQL.
+//
+// Made from the reference catalogue (the compiled-in schema, read through Catalog),
+// so that there is one schema for both backends: every column takes the type of its
+// kind (PostgresTypes.h: money numeric(19,4), text character varying(n), logical
+// boolean ...), every table the row key (RowKey.h) as a bigint identity that fills
+// itself and is the primary key, and every index its columns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/TableInfo.h"
+
+namespace quorvane::db {
+
+struct PostgresSchemaSql {
+  std::vector<std::string> tables;   // CREATE TABLE, in the order given
+  std::vector<std::string> indexes;  // CREATE INDEX
+};
+
+PostgresSchemaSql PostgresSchemaFor(const std::vector<TableInfo>& tables);
+
+// The statement that gives TABLE (as stored) the row key.
+std::string AddRowKeySql(const std::string& table);
+
+}  // namespace quorvane::db

@@ -1,0 +1,107 @@
+#include "db/postgres/PostgresStatement.h"
+
+#include <libpq-fe.h>
+
+#include "db/DatabaseError.h"
+#include "db/postgres/PostgresDatabase.h"
+#include "db/postgres/PostgresValues.h"
+
+namespace quorvane::db {
+
+PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
+    : db_(&db), sql_(sql), name_(db.NextStatementName()) {
+  pg_result* r = PQprepare(db.Handle(), name_.c_str(), sql_.c_str(), 0, nullptr);
+  db.Check(r, sql_);
+  PQclear(r);
+  description_ = PQdescribePrepared(db.Handle(), name_.c_str());
+  try {
+    db.Check(description_, sql_);
+  } catch (...) {
+    description_ = nullptr;
+    throw;
+  }
+  parameterCount_ = PQnparams(description_);
+  params_.resize(static_cast<std::size_t>(parameterCount_));
+}
+
+PostgresStatement::~PostgresStatement() {
+  PQclear(result_);
+  PQclear(description_);
+  // The server keeps a prepared statement for the session; forget it. A session in a
+  // failed transaction refuses this until the rollback: nothing to do about it here.
+  const std::string deallocate = "DEALLOCATE \"" + name_ + "\"";
+  PQclear(PQexec(db_->Handle(), deallocate.c_str()));
+}
+
+void PostgresStatement::Bind(int index, const Value& value) {
+  if (index < 1 || index > parameterCount_)
+    throw DatabaseError("parameter " + std::to_string(index) + " out of range", 1, sql_);
+  params_[static_cast<std::size_t>(index - 1)] = value;
+}
+
+void PostgresStatement::Execute() {
+  std::vector<std::string> texts(params_.size());
+  std::vector<const char*> values(params_.size());
+  std::vector<int> lengths(params_.size()), formats(params_.size());
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    bool binary = false;
+    texts[i] = EncodeValue(params_[i], &binary);
+    values[i] = params_[i].IsNull() ? nullptr : texts[i].c_str();
+    lengths[i] = static_cast<int>(texts[i].size());
+    formats[i] = binary ? 1 : 0;
+  }
+  PQclear(result_);
+  result_ = nullptr;
+  pg_result* r = PQexecPrepared(db_->Handle(), name_.c_str(), static_cast<int>(params_.size()), values.data(),
+                                lengths.data(), formats.data(), 0);
+  db_->Check(r, sql_);
+  result_ = r;
+  executed_ = true;
+  row_ = -1;
+}
+
+bool PostgresStatement::Step() {
+  if (!executed_) Execute();
+  if (row_ + 1 >= PQntuples(result_)) {
+    row_ = PQntuples(result_);
+    return false;
+  }
+  ++row_;
+  return true;
+}
+
+void PostgresStatement::Run() {
+  if (!executed_) Execute();
+  row_ = PQntuples(result_);
+}
+
+void PostgresStatement::Reset() {
+  PQclear(result_);
+  result_ = nullptr;
+  executed_ = false;
+  row_ = -1;
+}
+
+const pg_result* PostgresStatement::Shape() const { return result_ ? result_ : description_; }
+
+int PostgresStatement::ColumnCount() const { return PQnfields(Shape()); }
+
+std::string PostgresStatement::ColumnName(int i) const {
+  const char* name = PQfname(Shape(), i);
+  return name ? name : "";
+}
+
+Value PostgresStatement::Column(int i) const {
+  if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || i < 0 || i >= PQnfields(result_)) return Value();
+  if (PQgetisnull(result_, row_, i)) return Value();
+  return DecodeValue(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i), PQftype(result_, i));
+}
+
+std::int64_t PostgresStatement::ColumnInteger(int i) const {
+  const Value v = Column(i);
+  if (v.IsInteger()) return v.Integer();
+  if (v.IsReal()) return static_cast<std::int64_t>(v.Real());
+  return 0;
+}
+
+}  // namespace quorvane::db
