@@ -2,9 +2,8 @@
 // line: "sqlite:PATH", a bare PATH (SQLite), or "postgresql://user:pass@host/db".
 //
 // Relative SQLite paths are taken relative to BASEDIR (the configuration file's folder,
-// or the working directory for the command line). Only SQLite is served by this build;
-// a PostgreSQL URI parses but is refused by Connect-time callers with a clear message.
-// Display() never shows a password.
+// or the working directory for the command line). A PostgreSQL URI is handed to libpq
+// as written (OpenDatabase in DatabaseFactory.h). Display() never shows a password.
 #pragma once
 
 #include <optional>
