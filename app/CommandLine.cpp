@@ -53,7 +53,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
   app.set_version_flag("--version", VersionText());
   app.add_option("--config", options.configPath, "Configuration file (TOML)");
   CLI::Option* databaseOption = app.add_option("--database", options.databaseUri,
-                 "Database to use instead of the alias \"Ruzu\" (sqlite:PATH or a file path)");
+                 "Database to use instead of the alias \"Ruzu\" (sqlite:PATH, a file path or a postgresql:// URI)");
   CLI::Option* todayOption = app.add_option("--today", today, "The date the run treats as today (YYYY-MM-DD; default: the current local date)");
   app.add_option("--ui", ui,
                  "Progress display: auto (a bar on a terminal, else the window when a display is available, "

@@ -2,8 +2,8 @@
 // line: "sqlite:PATH", a bare PATH (SQLite), or "postgresql://user:pass@host/db".
 //
 // Relative SQLite paths are taken relative to BASEDIR (the configuration file's folder,
-// or the working directory for the command line). A PostgreSQL URI is handed to libpq
-// as written (OpenDatabase in DatabaseFactory.h). Display() never shows a password.
+// or the working directory for the command line). A PostgreSQL URI goes to the server
+// backend as written (OpenDatabase in DatabaseFactory.h). Display() never shows a password.
 #pragma once
 
 #include <optional>
