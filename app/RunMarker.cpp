@@ -20,16 +20,20 @@ RunMarker::RunMarker(const db::DatabaseUri& database) {
   path_ = (ec ? fs::path(*file) : real).string() + ".running";
 }
 
-std::optional<std::string> RunMarker::Begin() {
+std::optional<std::string> RunMarker::Read() const {
   std::optional<std::string> earlier;
-  if (path_.empty()) return earlier;
   std::error_code ec;
-  if (fs::exists(path_, ec)) {
-    std::ifstream in(path_);
-    std::string line;
-    std::getline(in, line);
-    earlier = line.empty() ? "at an unknown time" : line;
-  }
+  if (path_.empty() || !fs::exists(path_, ec)) return earlier;
+  std::ifstream in(path_);
+  std::string line;
+  std::getline(in, line);
+  earlier = line.empty() ? "at an unknown time" : line;
+  return earlier;
+}
+
+std::optional<std::string> RunMarker::Begin() {
+  std::optional<std::string> earlier = Read();
+  if (path_.empty()) return earlier;
   std::ofstream out(path_, std::ios::trunc);
   out << "started " << LocalTimeText() << " by process " << ::getpid() << "\n";
   return earlier;

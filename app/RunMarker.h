@@ -24,6 +24,9 @@ class RunMarker {
   // Notes what a marker left by an earlier run says (its start), then writes this
   // run's. Returns what the earlier marker said, nullopt when there was none.
   std::optional<std::string> Begin();
+  // What a marker left by an earlier run says, without writing one (a dry run reads
+  // the site's marker and leaves everything beside the database as it was).
+  std::optional<std::string> Read() const;
   // The run completed: the marker goes.
   void Completed();
 

@@ -191,8 +191,8 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   RuzuConnection.Connect();
   // Before the first write: the check reads the values the run will read.
   const std::unique_ptr<db::BackgroundValueCheck> valueCheck = StartValueCheck(env_.database);
-  RunMarker marker(env_.database);
-  env_.report->previousRunIncomplete = marker.Begin();
+  RunMarker marker(env_.copiedFrom.value_or(env_.database));
+  env_.report->previousRunIncomplete = env_.copiedFrom ? marker.Read() : marker.Begin();
 
   for (db::Table* t : {&TblSys, &TblOrder, &bltran, &blhead, &TblCustomer, &BolTran, &tblproduct2, &tblordfinish2,
                        &TblInHead, &tblintran, &TblOrdFinish, &TblOrderRolls, &TblOrdLam, &TblOrderExt}) {
@@ -233,7 +233,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
   RuzuConnection.Disconnect();
-  marker.Completed();
+  if (!env_.copiedFrom) marker.Completed();
   progress.Finish();
   ProcessMessages();
   position_ = RunPosition{};

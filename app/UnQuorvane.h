@@ -16,6 +16,7 @@
 // passes/customers and passes/raw.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/RunReport.h"
@@ -35,6 +36,9 @@ namespace quorvane {
 // site identifiers, where progress shows and where the report goes.
 struct RunEnvironment {
   db::DatabaseUri database;  // the database "Ruzu" resolved to (a dry run: its copy)
+  // A dry run: the site's database the copy was taken from. Its run marker is read for
+  // the summary and never written; the copy has none.
+  std::optional<db::DatabaseUri> copiedFrom;
   db::Date today;            // the date the run treats as today
   SiteIdentifiers sites;
   ui::ProgressView* view = nullptr;  // never null while a run is going

@@ -181,9 +181,9 @@ int main(int argc, char** argv) {
   CatchStopSignals();
 
   // A dry run works on a copy taken under the run lock and never opens the site's file
-  // for writing; the copy, the change store and the copy's own run marker live in a
-  // private folder removed at the end. The change list is recorded for a dry run (its
-  // counts are the summary) and for --changes.
+  // for writing; the copy and the change store live in a private folder removed at the
+  // end, and the site's run marker is read, never written. The change list is recorded
+  // for a dry run (its counts are the summary) and for --changes.
   std::optional<PrivateFolder> scratch;
   std::unique_ptr<db::ChangeRecorder> changes;
   db::DatabaseUri runDatabase = *uri;
@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
 
   RunEnvironment env;
   env.database = runDatabase;
+  if (options.dryRun) env.copiedFrom = *uri;
   env.today = today;
   env.sites = config.sites;
   env.view = view.get();

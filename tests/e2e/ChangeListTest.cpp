@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -174,6 +175,26 @@ TEST_F(ChangeList, DryRunLeavesTheFileAsItWasAndListsWhatTheRealRunThenWrites) {
     ASSERT_FALSE(keys.empty());
     for (const auto& [row, key] : keys) EXPECT_EQ(key, before.at("Customer").at(row)["Code"]) << row;
   }
+}
+
+TEST_F(ChangeList, DryRunReadsTheMarkerOfARunThatDidNotCompleteAndLeavesIt) {
+  const fs::path marker = database_ + ".running";
+  const std::string left = "started 2024-03-13 22:00:00 by process 77\n";
+  {
+    std::ofstream out(marker);
+    out << left;
+  }
+  const ProcessResult dry = Run({"--dry-run"});
+  ASSERT_TRUE(dry.code == 0 || dry.code == 3) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("the previous run on this database did not complete (started 2024-03-13 22:00:00"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_EQ(ReadFile(marker), left) << "the dry run rewrote or removed the site's run marker";
+  // The real run reads it too, then removes it when it completes.
+  const ProcessResult real = Run({});
+  ASSERT_TRUE(real.code == 0 || real.code == 3) << real.out << real.err;
+  EXPECT_NE(real.out.find("the previous run on this database did not complete"), std::string::npos) << real.out;
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(ChangeList, ARunThatChangesNothingListsNothing) {
