@@ -263,19 +263,31 @@ void TFrmQuorvane::WalkOrders() {
       // The guard: whatever goes wrong with one order ends the work on that order
       // only. What was set before the error stays in the row and is saved by the
       // move to the next order; an order that could not be put into editing is
-      // left as it was.
+      // left as it was. The row is written inside the guard, so that a row another
+      // program holds locked longer than the lock wait fails this order alone (its
+      // edit is then cancelled: the move on would wait for the same lock). A
+      // conflict with another session (deadlock) runs the order again from the row
+      // as stored.
+      bool posting = false;
       try {
-        db::GuardedUnit guard(RuzuConnection);
-        TblOrder.Edit();
         bar.StepBy(1);
-        ProcessCurrentOrder();
-        guard.Completed();
+        db::RunGuarded(
+            RuzuConnection,
+            [&] {
+              posting = false;
+              TblOrder.Edit();
+              ProcessCurrentOrder();
+              posting = true;
+              TblOrder.Post();
+            },
+            [&] { TblOrder.Cancel(); });
         ++env_.report->Pass(kOrdersPass).done;
       } catch (...) {
         // An error after which the database may have undone work is not one order's:
         // it ends the run.
         RethrowIfFatal();
         RuzuConnection.CheckWorkIntact();
+        if (posting) TblOrder.Cancel();
         env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
       }
     } else {

@@ -306,6 +306,8 @@ void Connection::BeginGuarded() {
   ++impl_->guardsInGroup;
 }
 
+bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }
+
 void Connection::EndGuarded(bool failed) {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction || impl_->guardDepth == 0) return;
   const std::string name = "qv_guard_" + std::to_string(--impl_->guardDepth);

@@ -112,6 +112,8 @@ class Connection {
   static constexpr int kGuardsPerGroup = 48;
   void BeginGuarded();
   void EndGuarded(bool failed);
+  // True while a guarded unit is open (one that rolls back to a savepoint).
+  bool InGuardedUnit() const;
 
   // What a read of TABLE (TEMPORARY: the temporary table of that name) made now
   // depends on, for datasets that keep what they read. Two equal stamps mean nothing

@@ -45,10 +45,20 @@ class DatabaseError : public std::runtime_error {
     return *this;
   }
 
+  // True for a conflict with another session that ended only this statement's or
+  // unit's work and may not recur (a deadlock, a serialization failure): a guarded
+  // unit is rolled back and run again (RunGuarded), a TRY block never traps it.
+  bool Conflict() const noexcept { return conflict_; }
+  DatabaseError& SetConflict(bool conflict = true) noexcept {
+    conflict_ = conflict;
+    return *this;
+  }
+
   // The same error, placed at statement NUMBER of a script whose text is STATEMENT.
   DatabaseError At(std::string statement, int number) const {
     DatabaseError e(what(), code_, std::move(statement), number);
     e.fatal_ = fatal_;
+    e.conflict_ = conflict_;
     e.sqlState_ = sqlState_;
     return e;
   }
@@ -58,6 +68,7 @@ class DatabaseError : public std::runtime_error {
   std::string statement_;
   int statementNumber_;
   bool fatal_ = false;
+  bool conflict_ = false;
   std::string sqlState_;
 };
 

@@ -6,9 +6,17 @@
 // unit back to its start where the backend needs that to go on after an error; the
 // guard's catch block then calls Connection::CheckWorkIntact as before. Never throws
 // from the destructor.
+//
+// RunGuarded runs a body as such a unit and runs it again when it met a conflict with
+// another session (DatabaseError::Conflict: a deadlock, a serialization failure), at
+// most kGuardedAttempts times in all; any other error, or the conflict of the last
+// attempt, leaves it as it left the body, for the guard's catch block. A unit inside
+// another unit is not retried on its own: rolling it back would keep the locks the
+// outer one holds, so the conflict goes on to the outermost unit.
 #pragma once
 
 #include "db/Connection.h"
+#include "db/DatabaseError.h"
 
 namespace quorvane::db {
 
@@ -30,5 +38,33 @@ class GuardedUnit {
   Connection& connection_;
   bool completed_ = false;
 };
+
+inline constexpr int kGuardedAttempts = 3;
+
+// Runs BODY() as a guarded unit (see above). BEFORE_RETRY() runs after a conflict
+// rolled the unit back and before BODY runs again: it puts what the body reads from
+// memory back as the database now has it (a dataset's edit cancelled). Returns the
+// number of attempts made.
+template <class Body, class BeforeRetry>
+int RunGuarded(Connection& connection, Body&& body, BeforeRetry&& beforeRetry) {
+  const bool outermost = !connection.InGuardedUnit();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      GuardedUnit unit(connection);
+      body();
+      unit.Completed();
+      return attempt;
+    } catch (const DatabaseError& e) {
+      if (!e.Conflict() || !outermost || attempt >= kGuardedAttempts) throw;
+    }
+    connection.CheckWorkIntact();
+    beforeRetry();
+  }
+}
+
+template <class Body>
+int RunGuarded(Connection& connection, Body&& body) {
+  return RunGuarded(connection, std::forward<Body>(body), [] {});
+}
 
 }  // namespace quorvane::db

@@ -30,6 +30,8 @@ set(backend_known_exceptions
   "tests/support/PgTestDatabase.h|hands out a session of the private PostgreSQL cluster"
   "tests/support/PgTestDatabase.cpp|makes and drops the test's schema on the private PostgreSQL cluster"
   "tests/db/PostgresBackendTest.cpp|tests the PostgreSQL backend itself"
+  "tests/db/PostgresConflictTest.cpp|provokes deadlocks between PostgreSQL sessions"
+  "tests/e2e/PgRunTest.cpp|plays the other programs of a PostgreSQL server during the run"
   "tests/app/RunSequenceTest.cpp|sets the file's journal mode"
   "tests/db/ChangeRecorderTest.cpp|tests the SQLite change recorder on SQLite files"
   "tests/db/ConnectionTest.cpp|reads the SQLite session the run connection sets up"

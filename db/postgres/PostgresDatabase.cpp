@@ -27,7 +27,13 @@ PostgresDatabase::PostgresDatabase(const std::string& uri, const SessionSettings
     throw e;
   }
   where_ = ConnectionWhere(conn_);
-  Exec(SessionSetUp(settings));
+  std::string options;
+  if (PQconninfoOption* info = PQconninfo(conn_)) {
+    for (const PQconninfoOption* o = info; o->keyword; ++o)
+      if (std::string_view(o->keyword) == "options" && o->val) options = o->val;
+    PQconninfoFree(info);
+  }
+  Exec(SessionSetUp(settings, options));
   auto schema = Prepare("SELECT current_schema()");
   if (schema->Step() && !schema->Column(0).IsNull()) schema_ = schema->Column(0).Text();
 }

@@ -27,10 +27,17 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 bool PostgresStateIsFatal(const std::string& s) {
   // 08: connection exception; 57P0x: the server is shutting down or crashed; 53: out
   // of disk, memory or connections; 58: system (I/O) error; XX: internal error or
-  // damaged data; 40: the transaction was rolled back (deadlock, serialization
-  // failure); 25P02: the transaction was already aborted by an earlier error.
+  // damaged data; 40: the transaction was rolled back (but see PostgresStateIsConflict);
+  // 25P02: the transaction was already aborted by an earlier error.
+  if (PostgresStateIsConflict(s)) return false;
   return s.starts_with("08") || s.starts_with("57P0") || s.starts_with("53") || s.starts_with("58") ||
          s.starts_with("XX") || s.starts_with("40") || s == "25P02";
+}
+
+bool PostgresStateIsConflict(const std::string& s) {
+  // 40001: serialization failure; 40P01: deadlock detected. Either ends the failed
+  // statement's (sub)transaction only; a savepoint taken before it is still there.
+  return s == "40001" || s == "40P01";
 }
 
 DatabaseError PostgresError(pg_conn* conn, const pg_result* result, const std::string& sql) {
@@ -45,6 +52,7 @@ DatabaseError PostgresError(pg_conn* conn, const pg_result* result, const std::s
   DatabaseError e(message, 1, sql);
   e.SetSqlState(state);
   e.SetFatal(PostgresStateIsFatal(state));
+  e.SetConflict(PostgresStateIsConflict(state));
   return e;
 }
 

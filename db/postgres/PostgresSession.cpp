@@ -4,13 +4,16 @@
 
 namespace quorvane::db {
 
-std::string SessionSetUp(const SessionSettings& s) {
-  return fmt::format(
+std::string SessionSetUp(const SessionSettings& s, std::string_view uriOptions) {
+  std::string text =
       "SET DateStyle = 'ISO, MDY'; SET IntervalStyle = 'postgres'; SET TimeZone = 'UTC'; "
       "SET extra_float_digits = 1; SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; "
-      "SET bytea_output = 'hex'; SET lock_timeout = {}; SET statement_timeout = {}; "
-      "SET client_min_messages = warning",
-      s.lockTimeoutMs, s.statementTimeoutMs);
+      "SET bytea_output = 'hex'; SET client_min_messages = warning";
+  if (uriOptions.find("lock_timeout") == std::string_view::npos)
+    text += fmt::format("; SET lock_timeout = {}", s.lockTimeoutMs);
+  if (uriOptions.find("statement_timeout") == std::string_view::npos)
+    text += fmt::format("; SET statement_timeout = {}", s.statementTimeoutMs);
+  return text;
 }
 
 }  // namespace quorvane::db

@@ -7,10 +7,12 @@
 // text that reads back as the same double), strings are UTF-8 and backslashes in
 // literals are plain characters (standard_conforming_strings). A lock wait has a
 // limit, so that a row another program holds fails one record instead of stalling
-// the night; a statement may get a limit too.
+// the night; a statement may get a limit too. The URI's own options ("options=-c
+// lock_timeout=2s") may state either limit, and then that one holds.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quorvane::db {
 
@@ -20,7 +22,8 @@ struct SessionSettings {
   int connectTimeoutSeconds = 10;
 };
 
-// The SET statements of a new session, as one text.
-std::string SessionSetUp(const SessionSettings& settings);
+// The SET statements of a new session, as one text; a limit that URI_OPTIONS (the
+// connection's "options" value) name is left as they set it.
+std::string SessionSetUp(const SessionSettings& settings, std::string_view uriOptions = {});
 
 }  // namespace quorvane::db

@@ -10,7 +10,8 @@
 // Two things keep per-customer scripts cheap without changing what they do: a dropped
 // temporary table is emptied and kept ("parked") so that making it again with the
 // same columns changes no schema (the database would otherwise prepare every
-// statement of the script again), and the keys that correlated subqueries look up in temporary
+// statement of the script again; on a server shared with other programs a permanent
+// work table is parked too, see Parks), and the keys that correlated subqueries look up in temporary
 // tables are indexed before the statement runs.
 #include "db/sql/ScriptEngine.h"
 
@@ -391,7 +392,7 @@ struct ScriptEngine::Impl {
       if (!parked.empty() && parked.count(table) && !(t.changesSchema && FoldName(t.schemaTable) == table))
         throw DatabaseError("no such table: " + table);
     if (t.writes && beforeWrite) beforeWrite(WrittenTable(t));
-    const ParkedStep step = t.changesSchema && IsTempName(t.schemaTable) ? ParkedDdl(t) : ParkedStep::RunAll;
+    const ParkedStep step = t.changesSchema && Parks(t.schemaTable) ? ParkedDdl(t) : ParkedStep::RunAll;
     if (step == ParkedStep::Done) {
       ++run.outcome.statementsRun;
       if (afterStatement) afterStatement();
@@ -439,6 +440,20 @@ struct ScriptEngine::Impl {
 
   enum class ParkedStep { Done, RunAll, InsertOnly };
 
+  // Whether a DROP or CREATE of TABLE parks: a temporary table always; a permanent
+  // one (the need script's work table, made again per raw material) where other
+  // programs write the same database at the same time, because dropping and making
+  // it takes a lock that shuts every other session out of the table and waits for
+  // every one that reads it, once per raw material, where emptying it locks rows only.
+  bool Parks(const std::string& table) const {
+    return IsTempName(table) || !db.GetDialect().oneWriterExcludesAll;
+  }
+
+  // TABLE (the catalogue's spelling) as a statement names it.
+  std::string TableSql(const std::string& table) const {
+    return IsTempName(table) ? printer->TempTable(table) : QuoteName(table);
+  }
+
   // DDL on a temporary table, with parking (see `parked`): Done when nothing more is to
   // run, InsertOnly for a SELECT ... INTO whose table is a parked one of the same
   // structure, else RunAll.
@@ -456,7 +471,7 @@ struct ScriptEngine::Impl {
         // Said here: the database would name the table with its internal "temp." prefix.
         throw DatabaseError("no such table: " + t.schemaTable);
       }
-      db.Exec("DELETE FROM " + printer->TempTable(catalog.FindTable(folded)->name));
+      db.Exec("DELETE FROM " + TableSql(catalog.FindTable(folded)->name));
       parked.emplace(folded, Structure(folded));
       return ParkedStep::Done;
     }
@@ -467,7 +482,8 @@ struct ScriptEngine::Impl {
       // CREATE TABLE: the emptied table is the new one. SELECT ... INTO: insert only.
       return t.statements.size() == 1 ? ParkedStep::Done : ParkedStep::InsertOnly;
     }
-    db.Exec("DROP TABLE " + printer->TempTable(t.schemaTable));
+    const TableInfo* info = catalog.FindTable(folded);
+    db.Exec("DROP TABLE " + TableSql(info ? info->name : t.schemaTable));
     SchemaChanged(t.schemaTable);
     return ParkedStep::RunAll;
   }
@@ -477,8 +493,10 @@ struct ScriptEngine::Impl {
       RunBlock(s.body, run, /*guarded=*/true);
     } catch (const DatabaseError& e) {
       // A TRY block traps a failing statement, never an error after which the
-      // database may have undone work: that one ends the script.
-      if (e.Fatal()) throw;
+      // database may have undone work: that one ends the script. A conflict with
+      // another session (deadlock) is not the statement's fault: it goes on to the
+      // guarded unit around the script, which runs the unit again.
+      if (e.Fatal() || e.Conflict()) throw;
       if (tryErrorCheck) tryErrorCheck();
       ++tryFailures;
       ++run.outcome.failedInTry;

@@ -8,7 +8,8 @@
 // runs it statement by statement, in order, with no transaction around it.
 //
 // Errors: a failing statement inside TRY skips the rest of that TRY block and the
-// script goes on after END TRY (the failure is counted), unless the error is Fatal();
+// script goes on after END TRY (the failure is counted), unless the error is Fatal()
+// or a Conflict() with another session (which the guarded unit around retries);
 // outside TRY it raises
 // DatabaseError with the database's message, the statement's number and its text.
 // A syntax error raises DatabaseError naming line and column.

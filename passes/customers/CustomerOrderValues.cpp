@@ -32,9 +32,7 @@ void LoadScript(db::Query& query, const std::array<std::string, N>& fixedLines, 
 bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code,
                                              const char* column) {
   try {
-    db::GuardedUnit guard(RuzuConnection);
-    query.Open();
-    guard.Completed();
+    db::RunGuarded(RuzuConnection, [&] { query.Open(); }, [&] { query.Close(); });
     return true;
   } catch (const db::DatabaseError& e) {
     // Only a failure of this customer's figure is kept to this customer.

@@ -92,6 +92,7 @@ struct ErrorCase {
   const char* state;
   const char* message;
   bool fatal;
+  bool conflict = false;
 };
 
 TEST(PostgresBackend, ErrorsCarryTheServersMessageAndSqlstate) {
@@ -103,8 +104,14 @@ TEST(PostgresBackend, ErrorsCarryTheServersMessageAndSqlstate) {
       {"unique key", "CREATE TABLE k (a int PRIMARY KEY); INSERT INTO k VALUES (1)", "INSERT INTO k VALUES (1)",
        "23505", "duplicate key", false},
       {"aborted transaction", "BEGIN; SELECT 1 / 0", "SELECT 1", "25P02", "aborted", true},
-      {"deadlock-class: serialization", "", "DO $$BEGIN RAISE EXCEPTION SQLSTATE '40001' USING MESSAGE = 'x'; END$$",
-       "40001", "x", true},
+      {"serialization failure", "", "DO $$BEGIN RAISE EXCEPTION SQLSTATE '40001' USING MESSAGE = 'x'; END$$",
+       "40001", "x", false, true},
+      {"deadlock", "", "DO $$BEGIN RAISE EXCEPTION SQLSTATE '40P01' USING MESSAGE = 'x'; END$$", "40P01", "x", false,
+       true},
+      {"other rollback of class 40", "", "DO $$BEGIN RAISE EXCEPTION SQLSTATE '40002' USING MESSAGE = 'x'; END$$",
+       "40002", "x", true},
+      {"lock wait limit", "", "DO $$BEGIN RAISE EXCEPTION SQLSTATE '55P03' USING MESSAGE = 'x'; END$$", "55P03", "x",
+       false},
   };
   for (const ErrorCase& c : cases) {
     PgTestDatabase pg;
@@ -123,6 +130,7 @@ TEST(PostgresBackend, ErrorsCarryTheServersMessageAndSqlstate) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
       EXPECT_EQ(e.Statement(), c.sql) << c.name;
       EXPECT_EQ(e.Fatal(), c.fatal) << c.name;
+      EXPECT_EQ(e.Conflict(), c.conflict) << c.name;
     }
   }
 }
@@ -142,6 +150,11 @@ TEST(PostgresBackend, SessionStatesWhatTheSemanticsDependOn) {
   db::PostgresDatabase limited(pg.Uri(), {.lockTimeoutMs = 250, .statementTimeoutMs = 5000});
   EXPECT_EQ(ScalarOf(limited, "SHOW lock_timeout"), Value("250ms"));
   EXPECT_EQ(ScalarOf(limited, "SHOW statement_timeout"), Value("5s"));
+  // A limit the URI's options state holds; the other keeps the default.
+  db::PostgresDatabase fromUri(pg.Uri() + "%20-clock_timeout%3D750");
+  EXPECT_EQ(ScalarOf(fromUri, "SHOW lock_timeout"), Value("750ms"));
+  EXPECT_EQ(ScalarOf(fromUri, "SHOW statement_timeout"), Value("0"));
+  EXPECT_EQ(ScalarOf(fromUri, "SHOW search_path"), Value(pg.Schema()));
 }
 
 TEST(PostgresBackend, ChangesAndTransactionState) {
@@ -332,6 +345,42 @@ TEST(PostgresBackend, CatalogueFindsTablesWithoutRegardToCaseAndReadsKindsFromTy
   EXPECT_FALSE(catalog.Load("nothing", false));
   // Oldest first.
   EXPECT_EQ(catalog.TableNames(), (std::vector<std::string>{"Order", "customer", "CUSTOMER"}));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+// The need script drops and makes its work table once per raw material. On a server
+// other programs use, that must not lock the shared table against every session each
+// time: the table is emptied instead, and holds what the last script put in it.
+TEST(PostgresBackend, AWorkTableMadeAgainTakesNoExclusiveLock) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  std::string error;
+  db::Connection c;
+  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
+  c.Connect();
+  auto script = [](int n) {
+    return "TRY DROP TABLE SetTemp; CATCH ALL END TRY; CREATE TABLE SetTemp (OrderNo INTEGER, Plant CHAR(5)); "
+           "INSERT INTO SetTemp (OrderNo, Plant) VALUES (" +
+           std::to_string(n) + ", 'P1')";
+  };
+  c.Engine().Execute(script(1));
+  c.CommitWork();
+  const std::int64_t pid = ScalarOf(c.Database(), "SELECT pg_backend_pid()").Integer();
+  c.BeginWork();
+  c.Engine().Execute(script(2));
+  c.Engine().Execute(script(3));
+  // Locks are held to the end of the transaction: all those the two scripts took.
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM pg_locks l JOIN pg_class r ON r.oid = l.relation "
+                              "WHERE l.pid = " + std::to_string(pid) +
+                              " AND l.mode = 'AccessExclusiveLock' AND r.relpersistence <> 't'"),
+            Value(0));
+  c.CommitWork();
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT string_agg(\"OrderNo\"::text, ',') FROM \"SetTemp\""), Value("3"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -132,15 +133,15 @@ class BackgroundProgram {
   ProcessResult result_;
 };
 
-// Runs ARGS (a program path and its arguments) with stderr read as it comes; sends
-// SIGNAL once stderr has shown SIGNALAT. CODE is the exit code, or -1 when the
-// process ended by a signal; SIGNALLED says whether the signal was sent.
+// Runs ARGS (a program path and its arguments) with stderr read as it comes; calls
+// ACT(pid) once, when stderr has shown ACTAT. CODE is the exit code, or -1 when the
+// process ended by a signal; SIGNALLED says whether ACT was called.
 struct SignalledResult {
   ProcessResult result;
   bool signalled = false;
 };
-inline SignalledResult RunAndSignal(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                                    const std::string& signalAt, int signal) {
+inline SignalledResult RunAndAct(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                                 const std::string& actAt, const std::function<void(pid_t)>& act) {
   SignalledResult r;
   const std::string outFile = (workDir / ".stdout").string();
   int errPipe[2];
@@ -163,8 +164,8 @@ inline SignalledResult RunAndSignal(const std::vector<std::string>& args, const 
   char buffer[256];
   for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
     r.result.err.append(buffer, static_cast<size_t>(n));
-    if (!r.signalled && r.result.err.find(signalAt) != std::string::npos) {
-      kill(child, signal);
+    if (!r.signalled && r.result.err.find(actAt) != std::string::npos) {
+      act(child);
       r.signalled = true;
     }
   }
@@ -175,6 +176,12 @@ inline SignalledResult RunAndSignal(const std::vector<std::string>& args, const 
   r.result.out = ReadFile(outFile);
   std::filesystem::remove(outFile);
   return r;
+}
+
+// RunAndAct that sends SIGNAL once stderr has shown SIGNALAT.
+inline SignalledResult RunAndSignal(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                                    const std::string& signalAt, int signal) {
+  return RunAndAct(args, workDir, signalAt, [signal](pid_t child) { kill(child, signal); });
 }
 
 }  // namespace quorvane::testing
