@@ -263,22 +263,18 @@ void TFrmQuorvane::WalkOrders() {
       // The guard: whatever goes wrong with one order ends the work on that order
       // only. What was set before the error stays in the row and is saved by the
       // move to the next order; an order that could not be put into editing is
-      // left as it was. The row is written inside the guard, so that a row another
-      // program holds locked longer than the lock wait fails this order alone (its
-      // edit is then cancelled: the move on would wait for the same lock). A
-      // conflict with another session (deadlock) runs the order again from the row
-      // as stored.
-      bool posting = false;
+      // left as it was, and so is one whose row could not be written (another
+      // program holds it longer than the lock wait): the move on would wait for the
+      // same lock outside the guard. A conflict with another session (deadlock)
+      // runs the order again from the row as stored.
+      postingOrder_ = false;
       try {
         bar.StepBy(1);
         db::RunGuarded(
             RuzuConnection,
             [&] {
-              posting = false;
               TblOrder.Edit();
               ProcessCurrentOrder();
-              posting = true;
-              TblOrder.Post();
             },
             [&] { TblOrder.Cancel(); });
         ++env_.report->Pass(kOrdersPass).done;
@@ -287,7 +283,7 @@ void TFrmQuorvane::WalkOrders() {
         // it ends the run.
         RethrowIfFatal();
         RuzuConnection.CheckWorkIntact();
-        if (posting) TblOrder.Cancel();
+        if (postingOrder_) TblOrder.Cancel();
         env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
       }
     } else {

@@ -177,6 +177,10 @@ class TFrmQuorvane {
 
   RunEnvironment env_;
   RunPosition position_;
+  // True while the order walk writes the current order's row: a write that fails (a
+  // row another program holds past the lock wait) is cancelled, not tried again by
+  // the move to the next order.
+  bool postingOrder_ = false;
   bool running_ = false;
   bool closed_ = false;
   // Taken at every commit (see StoredUpTo and CountOnlyStoredWork).

@@ -177,7 +177,9 @@ void TFrmQuorvane::ProcessCurrentOrder() {
   TblOrder.FieldByName("Shipped").SetAsFloat(shippedSum);
   TblOrder.FieldByName("Billed").SetAsFloat(billedSum);
   TblOrder.FieldByName("Instock").SetAsFloat(BandedInstock(figures.totproduct, shippedSum));
+  postingOrder_ = true;
   TblOrder.Post();
+  postingOrder_ = false;
   position_.step = walkStep;
 }
 

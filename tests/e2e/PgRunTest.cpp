@@ -88,9 +88,7 @@ TEST_F(PgRun, AnotherProgramsWritesDuringTheRunStay) {
 
 // Another program holds an order's row through the whole run: that order fails under
 // its guard with the lock wait as the reason, every other order is done, exit 3.
-// DISABLED: the run still stops with exit 1 here (the order's row is written again,
-// outside the guard, after the guarded write failed); not found yet.
-TEST_F(PgRun, DISABLED_ARowHeldLongerThanTheLockWaitFailsItsOrderAlone) {
+TEST_F(PgRun, ARowHeldLongerThanTheLockWaitFailsItsOrderAlone) {
   const std::string order = std::to_string(lastOrder_);
   // A figure the run must write, so that the order's post meets the lock.
   pg_->Db().Exec("UPDATE \"Order\" SET \"Shipped\" = -777 WHERE \"Order\" = " + order);
@@ -160,7 +158,9 @@ void CutRunConverges(PgTestDatabase& cut, const fs::path& dir, const std::string
   const SignalledResult first = RunAndAct(RunArgs(cutUri), dir, "quorvane: customers pass", act);
   ASSERT_TRUE(first.signalled) << first.result.err;
   EXPECT_EQ(first.result.code, expectedCode) << first.result.out << first.result.err;
-  if (expectedCode == 1) EXPECT_NE(first.result.err.find("the run stopped on an error"), std::string::npos);
+  if (expectedCode == 1) {
+    EXPECT_NE(first.result.err.find("the run stopped on an error"), std::string::npos);
+  }
   for (int i = 0; i < 2; ++i) {
     const ProcessResult next = RunAfterCut(cut.Uri(), dir);
     ASSERT_LE(next.code, 3) << next.out << next.err;
