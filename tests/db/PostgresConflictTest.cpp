@@ -83,19 +83,23 @@ class Conflict : public ::testing::Test {
 // The unit takes row 1, the other session holds row 2 and waits for row 1, the unit
 // asks for row 2 (SECOND_STATEMENT): deadlock. The unit is rolled back (row 1 free,
 // the other session goes on and commits) and runs again, this time after the other
-// session. Returns the attempts made.
+// session (the retry waits for it to commit, so that the two cannot meet again in
+// the same order). Returns the attempts made.
 int Conflict::RunDeadlockingUnit(const std::string& secondStatement) {
   other_->Exec("BEGIN; UPDATE t SET v = v + 10 WHERE id = 2");
   bool first = true;
-  const int attempts = db::RunGuarded(run_, [&] {
-    run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 1");
-    if (first) {
-      first = false;
-      OtherWaitsOn("UPDATE t SET v = v + 10 WHERE id = 1");
-    }
-    run_.Engine().Execute(secondStatement);
-  });
-  otherThread_.join();
+  const int attempts = db::RunGuarded(
+      run_,
+      [&] {
+        run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 1");
+        if (first) {
+          first = false;
+          OtherWaitsOn("UPDATE t SET v = v + 10 WHERE id = 1");
+        }
+        run_.Engine().Execute(secondStatement);
+      },
+      [&] { otherThread_.join(); });
+  if (otherThread_.joinable()) otherThread_.join();
   run_.CommitWork();
   return attempts;
 }
@@ -112,9 +116,7 @@ TEST_F(Conflict, ADeadlockedUnitIsRolledBackAndRunAgain) {
 // A TRY block does not trap the deadlock: the unit around it runs again, and the
 // block's statement is done by the second attempt instead of skipped.
 TEST_F(Conflict, ATryBlockLetsADeadlockReachItsUnit) {
-  // At least one attempt after the deadlock (two were expected; a third one is seen
-  // here and not yet explained).
-  EXPECT_GE(RunDeadlockingUnit("TRY UPDATE t SET v = v + 1 WHERE id = 2; CATCH ALL END TRY"), 2);
+  EXPECT_EQ(RunDeadlockingUnit("TRY UPDATE t SET v = v + 1 WHERE id = 2; CATCH ALL END TRY"), 2);
   EXPECT_EQ(otherError_, "");
   EXPECT_EQ(V(1), Value(11));
   EXPECT_EQ(V(2), Value(11));
