@@ -9,10 +9,12 @@
 // change tracker of kept reads. Opened by OpenDatabase (DatabaseFactory.h). Not
 // thread-safe (Interrupt aside).
 //
-// The run's checks and the dry run ask for a few operations more; their defaults are
-// what a server database with typed columns and no file of its own does: no value of
-// another kind to find, no snapshot read beside the run (the check runs at once), no
-// interrupt, and no private copy for a dry run (refused with a message).
+// The run's checks, the dry run and the tools ask for a few operations more; their
+// defaults are what a server database with typed columns and no file of its own does:
+// no value of another kind to find, no snapshot read beside the run (the check runs at
+// once), no interrupt, no private copy for a dry run (refused with a message), no
+// session set-up for loading a new database, and no index ordered other than by the
+// text rule.
 #pragma once
 
 #include <cstddef>
@@ -91,6 +93,17 @@ class Database {
   // DatabaseError; by default, as a database without a file of its own cannot be
   // copied into one.
   virtual DatabaseUri CopyInto(const std::string& file);
+
+  // This session is about to fill a database that was just made and that the caller
+  // removes on any failure: the backend may give up crash safety for speed until the
+  // database is closed (SQLite: no rollback journal, no syncs, a large page cache).
+  // Default: nothing.
+  virtual void BeginDisposableLoad();
+  // The key columns of the index INDEX (names as stored) that the index orders with
+  // trailing blanks counted, so that a text lookup by the text rule cannot seek in
+  // them (SQLite: a collation other than RTRIM). Default: none, as a backend that
+  // applies the rule in its SQL needs no collation of its indexes for it.
+  virtual std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index);
 };
 
 }  // namespace quorvane::db

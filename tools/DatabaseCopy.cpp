@@ -8,7 +8,6 @@
 #include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
 #include "db/SqlQuote.h"
-#include "db/postgres/PostgresSchema.h"
 
 namespace quorvane::tools {
 
@@ -43,13 +42,7 @@ void CreateConventionSchema(const db::DatabaseUri& uri, db::Database& db) {
                               "; refusing to touch it");
   db.Exec("BEGIN");
   try {
-    if (uri.scheme == db::DatabaseUri::Scheme::Postgresql) {
-      const db::PostgresSchemaSql schema = db::PostgresSchemaFor(tables);
-      for (const std::string& sql : schema.tables) db.Exec(sql);
-      for (const std::string& sql : schema.indexes) db.Exec(sql);
-    } else {
-      db.Exec(db::SchemaSql());
-    }
+    for (const std::string& sql : db::SchemaStatementsFor(uri, tables)) db.Exec(sql);
     db.Exec("COMMIT");
   } catch (...) {
     try {
