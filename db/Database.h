@@ -27,6 +27,7 @@
 
 #include "db/DatabaseUri.h"
 #include "db/Dialect.h"
+#include "db/RowId.h"
 #include "db/Statement.h"
 #include "db/TableInfo.h"
 
@@ -40,9 +41,8 @@ class BackendPrinter;
 }
 
 // A stored value not in the form its column's kind allows (see ValueCheck.h): the row
-// it is in (its number as the backend names rows), the column's index in the list
-// scanned, and the value.
-using ValueNotOfKind = std::function<void(std::int64_t row, std::size_t column, const Value& value)>;
+// it is in, the column's index in the list scanned, and the value.
+using ValueNotOfKind = std::function<void(RowId row, std::size_t column, const Value& value)>;
 
 class Database {
  public:

@@ -98,14 +98,14 @@ std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Datab
     try {
       std::unique_ptr<db::BulkInsert> load = to.BeginBulkInsert(into->name, targetColumns);
       std::int64_t done = 0;
-      db::Value after(std::int64_t{-1});
+      db::RowId after(-1);
       for (bool more = true; more;) {
         read->Reset();
         read->Bind(1, after);
         int n = 0;
         std::vector<db::Value> row(targetColumns.size());
         while (read->Step()) {
-          after = read->Column(0);
+          after = read->ColumnRowId(0);
           for (std::size_t i = 0; i < row.size(); ++i) row[i] = read->Column(static_cast<int>(i + 1));
           load->Add(row);
           ++n;

@@ -30,7 +30,7 @@ TEST(DatabaseDefaults, FindNoValueReadNoSnapshotAndRefuseACopy) {
   date.name = "Date";
   date.type = {ColumnKind::Date, 0};
   int found = 0;
-  db.ScanValuesNotOfKind("Order", {date}, [&](std::int64_t, std::size_t, const Value&) { ++found; });
+  db.ScanValuesNotOfKind("Order", {date}, [&](RowId, std::size_t, const Value&) { ++found; });
   EXPECT_EQ(found, 0);
   EXPECT_FALSE(db.BeginSnapshotRead());
   db.Interrupt();
