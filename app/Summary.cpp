@@ -58,7 +58,7 @@ std::string FormatSummary(const RunInfo& info, const RunReport& report, const st
                        "record that reads one fails):\n",
                        invalid.count);
     for (const db::InvalidValue& v : invalid.listed)
-      out += fmt::format("  {} row {}: {} = {}\n", v.table, v.row, v.column, v.value);
+      out += fmt::format("  {} row {}: {} = {}\n", v.table, v.row.Number(), v.column, v.value);
     if (invalid.count > static_cast<std::int64_t>(invalid.listed.size()))
       out += fmt::format("  ... and {} more\n", invalid.count - static_cast<std::int64_t>(invalid.listed.size()));
   }
@@ -147,7 +147,7 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   j["tryFailures"] = report.tryFailures;
   j["invalidValues"] = nlohmann::json::array();
   for (const db::InvalidValue& v : report.invalidValues.listed)
-    j["invalidValues"].push_back({{"table", v.table}, {"row", v.row}, {"column", v.column}, {"value", v.value}});
+    j["invalidValues"].push_back({{"table", v.table}, {"row", v.row.Number()}, {"column", v.column}, {"value", v.value}});
   j["invalidValueCount"] = report.invalidValues.count;
   j["previousRunIncomplete"] = report.previousRunIncomplete.has_value();
   if (report.previousRunIncomplete) j["previousRun"] = *report.previousRunIncomplete;

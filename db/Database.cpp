@@ -14,4 +14,8 @@ DatabaseUri Database::CopyInto(const std::string&) {
   throw DatabaseError("a dry run works on a private copy of the database, which this kind of database cannot make");
 }
 
+void Database::BeginDisposableLoad() {}
+
+std::vector<std::string> Database::IndexColumnsOutsideTextRule(const std::string&) { return {}; }
+
 }  // namespace quorvane::db

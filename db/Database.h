@@ -9,10 +9,12 @@
 // change tracker of kept reads. Opened by OpenDatabase (DatabaseFactory.h). Not
 // thread-safe (Interrupt aside).
 //
-// The run's checks and the dry run ask for a few operations more; their defaults are
-// what a server database with typed columns and no file of its own does: no value of
-// another kind to find, no snapshot read beside the run (the check runs at once), no
-// interrupt, and no private copy for a dry run (refused with a message).
+// The run's checks, the dry run and the tools ask for a few operations more; their
+// defaults are what a server database with typed columns and no file of its own does:
+// no value of another kind to find, no snapshot read beside the run (the check runs at
+// once), no interrupt, no private copy for a dry run (refused with a message), no
+// session set-up for loading a new database, and no index ordered other than by the
+// text rule.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@
 
 #include "db/DatabaseUri.h"
 #include "db/Dialect.h"
+#include "db/RowId.h"
 #include "db/Statement.h"
 #include "db/TableInfo.h"
 
@@ -38,9 +41,8 @@ class BackendPrinter;
 }
 
 // A stored value not in the form its column's kind allows (see ValueCheck.h): the row
-// it is in (its number as the backend names rows), the column's index in the list
-// scanned, and the value.
-using ValueNotOfKind = std::function<void(std::int64_t row, std::size_t column, const Value& value)>;
+// it is in, the column's index in the list scanned, and the value.
+using ValueNotOfKind = std::function<void(RowId row, std::size_t column, const Value& value)>;
 
 class Database {
  public:
@@ -91,6 +93,17 @@ class Database {
   // DatabaseError; by default, as a database without a file of its own cannot be
   // copied into one.
   virtual DatabaseUri CopyInto(const std::string& file);
+
+  // This session is about to fill a database that was just made and that the caller
+  // removes on any failure: the backend may give up crash safety for speed until the
+  // database is closed (SQLite: no rollback journal, no syncs, a large page cache).
+  // Default: nothing.
+  virtual void BeginDisposableLoad();
+  // The key columns of the index INDEX (names as stored) that the index orders with
+  // trailing blanks counted, so that a text lookup by the text rule cannot seek in
+  // them (SQLite: a collation other than RTRIM). Default: none, as a backend that
+  // applies the rule in its SQL needs no collation of its indexes for it.
+  virtual std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index);
 };
 
 }  // namespace quorvane::db

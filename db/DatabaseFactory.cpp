@@ -1,9 +1,13 @@
 #include "db/DatabaseFactory.h"
 
+#include <cstdio>
+
 #include "db/DatabaseError.h"
 #include "db/RunLock.h"
+#include "db/SchemaText.h"
 #include "db/postgres/PostgresDatabase.h"
 #include "db/postgres/PostgresRunLock.h"
+#include "db/postgres/PostgresSchema.h"
 #include "db/sqlite/SqliteChangeRecorder.h"
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteSession.h"
@@ -53,6 +57,18 @@ DatabaseUri SqliteUri(const std::string& path) {
   uri.path = path;
   uri.original = "sqlite:" + path;
   return uri;
+}
+
+void RemoveSqliteFiles(const std::string& path) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+std::vector<std::string> SchemaStatementsFor(const DatabaseUri& uri, const std::vector<TableInfo>& tables) {
+  if (uri.scheme != DatabaseUri::Scheme::Postgresql) return {std::string(SchemaSql())};
+  PostgresSchemaSql schema = PostgresSchemaFor(tables);
+  std::vector<std::string> statements = std::move(schema.tables);
+  statements.insert(statements.end(), schema.indexes.begin(), schema.indexes.end());
+  return statements;
 }
 
 std::unique_ptr<HeldRunLock> TakeRunLock(const DatabaseUri& uri) {

@@ -17,10 +17,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "db/ChangeRecorder.h"
 #include "db/Database.h"
 #include "db/DatabaseUri.h"
+#include "db/TableInfo.h"
 
 namespace quorvane::db {
 
@@ -34,6 +37,17 @@ std::unique_ptr<Database> OpenScratchDatabase();
 
 // The URI of the SQLite file PATH (as given: not made absolute).
 DatabaseUri SqliteUri(const std::string& path);
+
+// Removes the SQLite file PATH with the side files SQLite keeps beside it (journal,
+// write-ahead log, shared memory), ignoring any that are not there; for a file a tool
+// made and gives up.
+void RemoveSqliteFiles(const std::string& path);
+
+// The statements that make TABLES (the compiled-in schema's tables, as its catalogue
+// describes them) and their indexes in the database URI names, tables first: the
+// schema text itself in an SQLite file; on a server, each table with the self-filling
+// key its rows are identified by.
+std::vector<std::string> SchemaStatementsFor(const DatabaseUri& uri, const std::vector<TableInfo>& tables);
 
 // The run lock of the database URI names, held until the returned object is
 // destroyed: SQLite: a lock on the file (RunLock.h); PostgreSQL: an advisory lock on a

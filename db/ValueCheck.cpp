@@ -76,7 +76,7 @@ InvalidValues Find(Database& database, const CheckedColumns* only, std::size_t l
       if (c && Checked(c->type.kind) && Wanted(only, expected->name, column.name)) columns.push_back(*c);
     }
     if (columns.empty()) continue;
-    database.ScanValuesNotOfKind(actual->name, columns, [&](std::int64_t row, std::size_t at, const Value& value) {
+    database.ScanValuesNotOfKind(actual->name, columns, [&](RowId row, std::size_t at, const Value& value) {
       ++found.count;
       if (found.listed.size() < listLimit) found.listed.push_back({actual->name, row, columns[at].name, Shown(value)});
     });

@@ -18,13 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "db/RowId.h"
+
 namespace quorvane::db {
 
 class Database;
 
 struct InvalidValue {
   std::string table;
-  std::int64_t row = 0;  // the row's number, as the backend names rows
+  RowId row;             // the row, as the backend names rows
   std::string column;
   std::string value;     // as shown: 'text', a number, "a blob"
 };

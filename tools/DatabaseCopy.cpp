@@ -8,7 +8,6 @@
 #include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
 #include "db/SqlQuote.h"
-#include "db/postgres/PostgresSchema.h"
 
 namespace quorvane::tools {
 
@@ -43,13 +42,7 @@ void CreateConventionSchema(const db::DatabaseUri& uri, db::Database& db) {
                               "; refusing to touch it");
   db.Exec("BEGIN");
   try {
-    if (uri.scheme == db::DatabaseUri::Scheme::Postgresql) {
-      const db::PostgresSchemaSql schema = db::PostgresSchemaFor(tables);
-      for (const std::string& sql : schema.tables) db.Exec(sql);
-      for (const std::string& sql : schema.indexes) db.Exec(sql);
-    } else {
-      db.Exec(db::SchemaSql());
-    }
+    for (const std::string& sql : db::SchemaStatementsFor(uri, tables)) db.Exec(sql);
     db.Exec("COMMIT");
   } catch (...) {
     try {
@@ -105,14 +98,14 @@ std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Datab
     try {
       std::unique_ptr<db::BulkInsert> load = to.BeginBulkInsert(into->name, targetColumns);
       std::int64_t done = 0;
-      db::Value after(std::int64_t{-1});
+      db::RowId after(-1);
       for (bool more = true; more;) {
         read->Reset();
         read->Bind(1, after);
         int n = 0;
         std::vector<db::Value> row(targetColumns.size());
         while (read->Step()) {
-          after = read->Column(0);
+          after = read->ColumnRowId(0);
           for (std::size_t i = 0; i < row.size(); ++i) row[i] = read->Column(static_cast<int>(i + 1));
           load->Add(row);
           ++n;

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
 
 namespace quorvane::tools {
 
-std::unique_ptr<db::SqliteDatabase> ClaimNewDatabase(const std::string& path) {
+std::unique_ptr<db::Database> ClaimNewDatabase(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) throw db::DatabaseError(path + " already exists; refusing to touch it");
@@ -21,9 +21,9 @@ std::unique_ptr<db::SqliteDatabase> ClaimNewDatabase(const std::string& path) {
   ::close(fd);
   // An empty file is a valid empty SQLite database.
   try {
-    return std::make_unique<db::SqliteDatabase>(path, db::SqliteDatabase::Mode::ReadWrite);
+    return db::OpenDatabase(db::SqliteUri(path), db::OpenMode::ReadWrite);
   } catch (...) {
-    RemoveDatabaseFiles(path);
+    db::RemoveSqliteFiles(path);
     throw;
   }
 }
@@ -36,14 +36,9 @@ void CreateWithSchema(const std::string& path) {
     database->Exec("COMMIT");
   } catch (...) {
     database.reset();
-    RemoveDatabaseFiles(path);
+    db::RemoveSqliteFiles(path);
     throw;
   }
-}
-
-void RemoveDatabaseFiles(const std::string& path) {
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-    std::remove((path + suffix).c_str());
 }
 
 }  // namespace quorvane::tools

@@ -4,24 +4,21 @@
 // site's live database, say - is never opened, changed or truncated: that is a
 // DatabaseError saying the file exists. CreateWithSchema() then runs the whole schema
 // in one transaction. If anything fails after the file was claimed, the half-made
-// file is removed again.
+// file is removed again (db::RemoveSqliteFiles).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "db/sqlite/SqliteDatabase.h"
+#include "db/Database.h"
 
 namespace quorvane::tools {
 
 // Claims PATH (throws db::DatabaseError when it exists or cannot be created) and
-// opens it read-write.
-std::unique_ptr<db::SqliteDatabase> ClaimNewDatabase(const std::string& path);
+// opens it read-write, through the factory.
+std::unique_ptr<db::Database> ClaimNewDatabase(const std::string& path);
 
 // A new database at PATH with every table and index of the schema.
 void CreateWithSchema(const std::string& path);
-
-// Removes PATH and SQLite's side files of it; for cleaning up after a failed fill.
-void RemoveDatabaseFiles(const std::string& path);
 
 }  // namespace quorvane::tools

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "db/Catalog.h"
+#include "db/Database.h"
+#include "db/DatabaseFactory.h"
 #include "db/SqlQuote.h"
 #include "db/TrailingBlanks.h"
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
 #include "db/SchemaText.h"
 
 namespace quorvane::tools {
@@ -18,10 +18,10 @@ using db::QuoteName;
 // the compiled-in schema names the run's tables and columns, the database says what
 // they are.
 template <typename Visit>
-void ForEachRunTable(db::SqliteDatabase& database, Visit visit) {
-  db::SqliteDatabase reference(":memory:", db::SqliteDatabase::Mode::Create);
-  reference.Exec(db::SchemaSql());
-  db::Catalog want(reference);
+void ForEachRunTable(db::Database& database, Visit visit) {
+  const std::unique_ptr<db::Database> reference = db::OpenScratchDatabase();
+  reference->Exec(db::SchemaSql());
+  db::Catalog want(*reference);
   db::Catalog have(database);
   for (const auto& name : want.TableNames()) {
     const db::TableInfo* actual = have.FindTable(name);
@@ -29,9 +29,14 @@ void ForEachRunTable(db::SqliteDatabase& database, Visit visit) {
   }
 }
 
+// SQL: 1 when CONDITION holds, else 0, summed over the rows (0 for none).
+std::string CountWhere(const std::string& condition) {
+  return fmt::format("coalesce(sum(CASE WHEN {} THEN 1 ELSE 0 END), 0)", condition);
+}
+
 }  // namespace
 
-std::int64_t PadTextToDeclaredWidths(db::SqliteDatabase& database) {
+std::int64_t PadTextToDeclaredWidths(db::Database& database) {
   db::Catalog catalog(database);
   std::int64_t padded = 0;
   for (const auto& name : catalog.TableNames()) {
@@ -41,16 +46,17 @@ std::int64_t PadTextToDeclaredWidths(db::SqliteDatabase& database) {
     for (const auto& c : table->columns) {
       if (c.type.kind != db::ColumnKind::Text || c.type.width <= 0) continue;
       const std::string col = QuoteName(c.name);
-      const std::string shorter = fmt::format("typeof({}) = 'text' AND length({}) < {}", col, col, c.type.width);
-      count += (count.empty() ? "" : " + ") + fmt::format("coalesce(sum({}), 0)", shorter);
-      // printf('%*s', k, '') is k blanks; length() counts characters.
-      sets += (sets.empty() ? "" : ", ") + fmt::format("{} = iif({}, {} || printf('%*s', {} - length({}), ''), {})",
-                                                     col, shorter, col, c.type.width, col, col);
+      // length() counts characters; the blanks come from a literal of the width.
+      const std::string shorter = fmt::format("length({}) < {}", col, c.type.width);
+      count += (count.empty() ? "" : " + ") + CountWhere(shorter);
+      sets += (sets.empty() ? "" : ", ") +
+              fmt::format("{} = CASE WHEN {} THEN {} || substr('{}', 1, {} - length({})) ELSE {} END", col, shorter,
+                          col, std::string(static_cast<std::size_t>(c.type.width), ' '), c.type.width, col, col);
     }
     if (sets.empty()) continue;
-    db::SqliteStatement st(database, "SELECT " + count + " FROM " + QuoteName(table->name));
-    const std::int64_t n = st.Step() ? st.ColumnInteger(0) : 0;
-    st.Reset();
+    const auto st = database.Prepare("SELECT " + count + " FROM " + QuoteName(table->name));
+    const std::int64_t n = st->Step() ? st->ColumnInteger(0) : 0;
+    st->Reset();
     if (n == 0) continue;
     database.Exec("UPDATE " + QuoteName(table->name) + " SET " + sets);
     padded += n;
@@ -58,20 +64,20 @@ std::int64_t PadTextToDeclaredWidths(db::SqliteDatabase& database) {
   return padded;
 }
 
-std::vector<TrailingBlankCount> CountTrailingBlanks(db::SqliteDatabase& database) {
+std::vector<TrailingBlankCount> CountTrailingBlanks(db::Database& database) {
   std::vector<TrailingBlankCount> counts;
   ForEachRunTable(database, [&](const db::TableInfo& expected, const db::TableInfo& table) {
     // One pass over the table: a sum per text column of the run.
     std::string sums;
     for (const auto& c : table.columns)
       if (db::FollowsTextRule(c.type.kind) && expected.FindColumn(c.name))
-        sums += (sums.empty() ? "" : ", ") + fmt::format("coalesce(sum({} GLOB '* '), 0)", QuoteName(c.name));
+        sums += (sums.empty() ? "" : ", ") + CountWhere(QuoteName(c.name) + " LIKE '% '");
     if (sums.empty()) return;
-    db::SqliteStatement st(database, "SELECT " + sums + " FROM " + QuoteName(table.name));
-    if (!st.Step()) return;
+    const auto st = database.Prepare("SELECT " + sums + " FROM " + QuoteName(table.name));
+    if (!st->Step()) return;
     TrailingBlankCount count{table.name, 0, 0};
-    for (int i = 0; i < st.ColumnCount(); ++i) {
-      const std::int64_t n = st.ColumnInteger(i);
+    for (int i = 0; i < st->ColumnCount(); ++i) {
+      const std::int64_t n = st->ColumnInteger(i);
       count.values += n;
       count.columns += n > 0 ? 1 : 0;
     }
@@ -80,18 +86,14 @@ std::vector<TrailingBlankCount> CountTrailingBlanks(db::SqliteDatabase& database
   return counts;
 }
 
-std::vector<std::string> IndexesWithoutTextCollation(db::SqliteDatabase& database) {
+std::vector<std::string> IndexesWithoutTextCollation(db::Database& database) {
   std::vector<std::string> found;
   ForEachRunTable(database, [&](const db::TableInfo&, const db::TableInfo& table) {
     for (const auto& index : table.indexes) {
-      db::SqliteStatement st(database, "PRAGMA index_xinfo(" + QuoteName(index.name) + ")");
-      while (st.Step()) {
-        // seqno, cid, name, desc, coll, key
-        if (st.ColumnInteger(5) == 0 || st.ColumnIsNull(2)) continue;
-        const db::ColumnInfo* column = table.FindColumn(st.ColumnText(2));
-        if (!column || !db::FollowsTextRule(column->type.kind)) continue;
-        if (db::NamesEqual(st.ColumnText(4), db::kTextCollation)) continue;
-        found.push_back(fmt::format("{} ({})", index.name, column->name));
+      for (const std::string& name : database.IndexColumnsOutsideTextRule(index.name)) {
+        const db::ColumnInfo* column = table.FindColumn(name);
+        if (column && db::FollowsTextRule(column->type.kind))
+          found.push_back(fmt::format("{} ({})", index.name, column->name));
       }
     }
   });

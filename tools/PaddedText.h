@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace quorvane::db {
-class SqliteDatabase;
+class Database;
 }
 
 namespace quorvane::tools {
@@ -22,7 +22,7 @@ namespace quorvane::tools {
 // Appends blanks to every text value of every CHAR(n) column of DATABASE's tables
 // that is shorter than n (nulls stay null, longer values stay as they are). Returns
 // the number of values changed. Throws db::DatabaseError.
-std::int64_t PadTextToDeclaredWidths(db::SqliteDatabase& database);
+std::int64_t PadTextToDeclaredWidths(db::Database& database);
 
 struct TrailingBlankCount {
   std::string table;
@@ -32,10 +32,11 @@ struct TrailingBlankCount {
 
 // Per table of the run's schema present in DATABASE, the values of its text columns
 // that end in a blank; tables without any are left out.
-std::vector<TrailingBlankCount> CountTrailingBlanks(db::SqliteDatabase& database);
+std::vector<TrailingBlankCount> CountTrailingBlanks(db::Database& database);
 
 // "index (column)" for every text column of an index on a table of the run's schema
-// whose index collation is not RTRIM.
-std::vector<std::string> IndexesWithoutTextCollation(db::SqliteDatabase& database);
+// that the index orders with trailing blanks counted (SQLite: a collation other than
+// RTRIM; see Database::IndexColumnsOutsideTextRule).
+std::vector<std::string> IndexesWithoutTextCollation(db::Database& database);
 
 }  // namespace quorvane::tools

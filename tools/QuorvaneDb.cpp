@@ -25,7 +25,6 @@
 #include "db/DatabaseError.h"
 #include "db/DatabaseFactory.h"
 #include "db/DatabaseUri.h"
-#include "db/sqlite/SqliteDatabase.h"
 #include "tools/DatabaseCopy.h"
 #include "tools/NewDatabase.h"
 #include "tools/PaddedText.h"
@@ -100,7 +99,7 @@ int Create(const std::string& uriText) {
 
 // What check tells besides problems: trailing blanks in the run's text columns (the
 // run ignores them) and text indexes its lookups cannot use.
-void PrintTextInformation(quorvane::db::SqliteDatabase& database) {
+void PrintTextInformation(quorvane::db::Database& database) {
   std::int64_t values = 0;
   const auto counts = quorvane::tools::CountTrailingBlanks(database);
   for (const auto& c : counts) values += c.values;
@@ -125,8 +124,9 @@ int Check(const std::string& uriText) {
   const std::string path = uri.Display();
   const auto database = OpenExisting(uri, quorvane::db::OpenMode::ReadOnly);
   const auto problems = quorvane::db::CheckAgainstSchema(*database);
-  // The text information is about SQLite's collations and stored padding.
-  if (!IsServer(uri)) PrintTextInformation(static_cast<quorvane::db::SqliteDatabase&>(*database));
+  // The text information surveys a file's stored padding and index collations; a
+  // server database is not surveyed.
+  if (!IsServer(uri)) PrintTextInformation(*database);
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";
     return kExitOk;

@@ -14,8 +14,8 @@
 
 #include "db/DatabaseError.h"
 #include "db/Value.h"
-#include "db/sqlite/SqliteDatabase.h"
-#include "db/sqlite/SqliteStatement.h"
+#include "db/Database.h"
+#include "db/DatabaseFactory.h"
 #include "tools/NewDatabase.h"
 #include "db/SchemaText.h"
 #include "tools/PaddedText.h"
@@ -118,15 +118,15 @@ Value OrNull(Rng& r, double pNull, Value v) { return r.Chance(pNull) ? Value() :
 // One prepared INSERT over a fixed column list; the values come in that order.
 class Writer {
  public:
-  Writer(db::SqliteDatabase& database, std::string table, std::vector<std::string> columns)
+  Writer(db::Database& database, std::string table, std::vector<std::string> columns)
       : table_(std::move(table)), width_(columns.size()) {
+    const db::Dialect& dialect = database.GetDialect();
     std::string names, params;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       names += (i ? ", \"" : "\"") + columns[i] + "\"";
-      params += fmt::format("{}?{}", i ? ", " : "", i + 1);
+      params += (i ? ", " : "") + dialect.Parameter(static_cast<int>(i + 1));
     }
-    statement_ = std::make_unique<db::SqliteStatement>(
-        database, "INSERT INTO \"" + table_ + "\" (" + names + ") VALUES (" + params + ")");
+    statement_ = database.Prepare("INSERT INTO \"" + table_ + "\" (" + names + ") VALUES (" + params + ")");
   }
 
   void Add(std::initializer_list<Value> values) {
@@ -146,7 +146,7 @@ class Writer {
  private:
   std::string table_;
   std::size_t width_;
-  std::unique_ptr<db::SqliteStatement> statement_;
+  std::unique_ptr<db::Statement> statement_;
   std::int64_t count_ = 0;
 };
 
@@ -195,7 +195,7 @@ struct CustomerInfo {
 
 class Generator {
  public:
-  Generator(db::SqliteDatabase& database, const SampleOptions& options, const SampleProgress& progress)
+  Generator(db::Database& database, const SampleOptions& options, const SampleProgress& progress)
       : db_(database),
         options_(options),
         progress_(progress),
@@ -868,7 +868,7 @@ class Generator {
     }
   }
 
-  db::SqliteDatabase& db_;
+  db::Database& db_;
   const SampleOptions& options_;
   const SampleProgress& progress_;
   Rng r_;
@@ -897,7 +897,7 @@ Date SampleBaseDate(std::uint64_t seed) {
   return Date::FromYmd(2025, 1, 1) + static_cast<int>(r.Next() % 365);
 }
 
-SampleSummary FillSampleData(db::SqliteDatabase& database, const SampleOptions& options,
+SampleSummary FillSampleData(db::Database& database, const SampleOptions& options,
                              const SampleProgress& progress) {
   Generator generator(database, options, progress);
   return generator.Run();
@@ -907,9 +907,8 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
                                    const SampleProgress& progress) {
   auto database = ClaimNewDatabase(path);
   try {
-    // The file is new and is deleted on any failure, so a rollback journal buys nothing.
-    database->Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
-                   " PRAGMA temp_store = MEMORY");
+    // The file is new and is deleted on any failure, so crash safety buys nothing.
+    database->BeginDisposableLoad();
     const db::SchemaParts schema = db::SchemaStatements();
     database->Exec("BEGIN");
     for (const auto& sql : schema.tables) database->Exec(sql);
@@ -928,7 +927,7 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
     return summary;
   } catch (...) {
     database.reset();
-    RemoveDatabaseFiles(path);
+    db::RemoveSqliteFiles(path);
     throw;
   }
 }

@@ -14,7 +14,7 @@
 #include "db/Date.h"
 
 namespace quorvane::db {
-class SqliteDatabase;
+class Database;
 }
 
 namespace quorvane::tools {
@@ -42,12 +42,13 @@ db::Date SampleBaseDate(std::uint64_t seed);
 
 // Fills DATABASE, which must hold the schema's tables and no rows, inside the caller's
 // transaction. Throws db::DatabaseError on failure.
-SampleSummary FillSampleData(db::SqliteDatabase& database, const SampleOptions& options,
+SampleSummary FillSampleData(db::Database& database, const SampleOptions& options,
                              const SampleProgress& progress);
 
 // Creates PATH (refusing an existing file) and fills it: tables first, rows in one
-// transaction with the journal off while the file is new, indexes last. On failure the
-// partial file is removed.
+// transaction with the session set up for a disposable load while the file is new
+// (Database::BeginDisposableLoad), indexes last. On failure the partial file is
+// removed.
 SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions& options,
                                    const SampleProgress& progress);
 

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include "db/AsciiCase.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseFactory.h"
+#include "db/SqlQuote.h"
+#include "db/TrailingBlanks.h"
 #include "db/sqlite/SqliteCatalogSource.h"
 #include "db/sqlite/SqliteChangeTracker.h"
 #include "db/sqlite/SqliteError.h"
@@ -125,6 +128,22 @@ DatabaseUri SqliteDatabase::CopyInto(const std::string& file) {
     throw DatabaseError("cannot copy the database " + path_ + " for the dry run: " + to.ErrorMessage(),
                         step != SQLITE_DONE ? step : finish);
   return SqliteUri(file);
+}
+
+void SqliteDatabase::BeginDisposableLoad() {
+  Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
+       " PRAGMA temp_store = MEMORY");
+}
+
+std::vector<std::string> SqliteDatabase::IndexColumnsOutsideTextRule(const std::string& index) {
+  std::vector<std::string> columns;
+  SqliteStatement st(*this, "PRAGMA index_xinfo(" + QuoteName(index) + ")");
+  while (st.Step()) {
+    // seqno, cid, name, desc, coll, key; an expression has no name
+    if (st.ColumnInteger(5) == 0 || st.ColumnIsNull(2)) continue;
+    if (!AsciiEqualIgnoringCase(st.ColumnText(4), kTextCollation)) columns.push_back(st.ColumnText(2));
+  }
+  return columns;
 }
 
 std::string SqliteDatabase::ErrorMessage() const { return sqlite3_errmsg(db_); }

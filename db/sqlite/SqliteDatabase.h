@@ -52,6 +52,11 @@ class SqliteDatabase final : public Database {
   // unchanged (VACUUM INTO would renumber the rows of tables without an INTEGER
   // PRIMARY KEY, and the change list names rows by their number).
   DatabaseUri CopyInto(const std::string& file) override;
+  // No rollback journal and no syncs (a failed load cannot be rolled back: the caller
+  // removes the file), a page cache of 256 MB and temporaries in memory.
+  void BeginDisposableLoad() override;
+  // By the index's own collation of each key column (PRAGMA index_xinfo).
+  std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index) override;
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t Changes() const override;

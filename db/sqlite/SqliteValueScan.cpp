@@ -54,7 +54,7 @@ void SqliteDatabase::ScanValuesNotOfKind(const std::string& table, const std::ve
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const int at = static_cast<int>(i + 1);
       if (st.ColumnIsNull(at) || OfKind(st.Handle(), at, columns[i].type.kind)) continue;
-      found(st.ColumnInteger(0), i, st.Column(at));
+      found(st.ColumnRowId(0), i, st.Column(at));
     }
   }
 }

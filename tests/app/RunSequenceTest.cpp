@@ -236,7 +236,7 @@ TEST(RunSequence, AValueNotOfItsKindIsListedAndTheRecordReadingItFails) {
   frm.FormActivate();
   ASSERT_EQ(run.report.invalidValues.count, 1);
   const db::InvalidValue& v = run.report.invalidValues.listed.at(0);
-  EXPECT_EQ(v.table + " " + std::to_string(v.row) + " " + v.column + " " + v.value, "OrdFinish 1 Date ''");
+  EXPECT_EQ(v.table + " " + std::to_string(v.row.Number()) + " " + v.column + " " + v.value, "OrdFinish 1 Date ''");
   ASSERT_EQ(run.report.Failures().size(), 1u);
   EXPECT_EQ(run.report.Failures()[0].record, "order 1");
   EXPECT_EQ(CompletedExitCode(run.report), kExitSomeFailed);

@@ -83,7 +83,7 @@ TEST(Summary, SaysWhatTheRunFoundAndHowItEnded) {
   RunReport report;
   report.Pass("orders").done = 3;
   report.invalidValues.count = 3;
-  report.invalidValues.listed = {{"InHead", 7, "Date", "'2024-02-30'"}, {"Order", 9, "Due", "''"}};
+  report.invalidValues.listed = {{"InHead", db::RowId(7), "Date", "'2024-02-30'"}, {"Order", db::RowId(9), "Due", "''"}};
   report.previousRunIncomplete = "started 2024-03-13 22:00:00 by process 77";
   EXPECT_EQ(CompletedExitCode(report), kExitSomeFailed);
 

@@ -1,4 +1,4 @@
-// What a backend that overrides none of the run's check and copy operations does:
+// What a backend that overrides none of the run's check, copy and tool operations does:
 // the behaviour of a server database with typed columns and no file of its own.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(DatabaseDefaults, FindNoValueReadNoSnapshotAndRefuseACopy) {
   date.name = "Date";
   date.type = {ColumnKind::Date, 0};
   int found = 0;
-  db.ScanValuesNotOfKind("Order", {date}, [&](std::int64_t, std::size_t, const Value&) { ++found; });
+  db.ScanValuesNotOfKind("Order", {date}, [&](RowId, std::size_t, const Value&) { ++found; });
   EXPECT_EQ(found, 0);
   EXPECT_FALSE(db.BeginSnapshotRead());
   db.Interrupt();
@@ -41,6 +41,14 @@ TEST(DatabaseDefaults, FindNoValueReadNoSnapshotAndRefuseACopy) {
     EXPECT_NE(std::string(e.what()).find("a dry run works on a private copy of the database"), std::string::npos)
         << e.what();
   }
+}
+
+// The tools' operations: no session set-up for a load (no statement is run: Exec would
+// throw) and no index that orders texts other than by the text rule.
+TEST(DatabaseDefaults, LoadAsUsualAndListNoIndexOutsideTheTextRule) {
+  TypedServerDatabase db;
+  EXPECT_NO_THROW(db.BeginDisposableLoad());
+  EXPECT_EQ(db.IndexColumnsOutsideTextRule("Raw_by_Desc"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -40,13 +40,13 @@ TEST(ValueCheck, ListsEveryValueNotOfItsColumnsKind) {
   for (const Case& c : cases) {
     fx.Insert("Order", {{c.column, c.value}});
     const std::int64_t row = fx.Scalar("SELECT max(rowid) FROM \"Order\"").Integer();
-    if (c.shown) expected.push_back({"Order", row, c.column, c.shown});
+    if (c.shown) expected.push_back({"Order", RowId(row), c.column, c.shown});
   }
   fx.Insert("OrderRolls", {{"Time", "25:00:00"}});
   fx.Insert("OrderRolls", {{"Time", "07:30:00"}});
   fx.Insert("OrderRolls", {{"Time", "7:30:00"}});
-  expected.push_back({"OrderRolls", 1, "Time", "'25:00:00'"});
-  expected.push_back({"OrderRolls", 3, "Time", "'7:30:00'"});
+  expected.push_back({"OrderRolls", RowId(1), "Time", "'25:00:00'"});
+  expected.push_back({"OrderRolls", RowId(3), "Time", "'7:30:00'"});
 
   const InvalidValues found = FindInvalidValues(fx.Db(), 100);
   EXPECT_EQ(found.count, static_cast<std::int64_t>(expected.size()));
@@ -104,7 +104,7 @@ TEST(ValueCheck, InTheBackgroundSeesTheDatabaseAsItWasWhenStarted) {
     const InvalidValues found = check.Result();
     EXPECT_EQ(found.count, 1);
     ASSERT_EQ(found.listed.size(), 1u);
-    EXPECT_EQ(found.listed[0].row, 1);
+    EXPECT_EQ(found.listed[0].row, RowId(1));
     EXPECT_EQ(found.listed[0].value, "'2024-02-30'");
   }
 }

@@ -46,5 +46,22 @@ TEST(NewDatabase, CreatedDatabasePassesTheCheck) {
   EXPECT_EQ(db::CheckAgainstSchema(database), std::vector<std::string>{});
 }
 
+// A new file is loaded without a rollback journal and without syncs: the sample's
+// speed depends on it, and a failed fill removes the file anyway.
+TEST(NewDatabase, ClaimedFileLoadsWithoutJournalOrSyncs) {
+  TempPath file;
+  const auto database = ClaimNewDatabase(file.Path());
+  auto setting = [&](const std::string& pragma) {
+    const auto st = database->Prepare("PRAGMA " + pragma);
+    return st->Step() ? st->Column(0) : db::Value();
+  };
+  EXPECT_EQ(setting("journal_mode").Text(), "delete");
+  database->BeginDisposableLoad();
+  EXPECT_EQ(setting("journal_mode").Text(), "off");
+  EXPECT_EQ(setting("synchronous").Integer(), 0);
+  EXPECT_EQ(setting("cache_size").Integer(), -262144);
+  EXPECT_EQ(setting("temp_store").Integer(), 2);  // memory
+}
+
 }  // namespace
 }  // namespace quorvane::tools

@@ -27,11 +27,14 @@ std::string Bracketed(testing::Fixture& db, const std::string& sql) {
 
 TEST(PadText, ExtendsShorterTextsToTheDeclaredWidth) {
   testing::Fixture db(R"sql(CREATE TABLE "T" ("Id" INTEGER, "C" CHAR(5), "M" MEMO, "N" INTEGER);)sql");
+  // Widths count characters, not bytes: "né" takes three blanks.
   db.Exec(R"(INSERT INTO "T" VALUES (1, 'ab', 'memo', 7), (2, NULL, NULL, NULL), (3, 'abcdefg', 'x', 8),
-                                    (4, '', '', 9), (5, 'abcde', 'y', 10))");
-  EXPECT_EQ(PadTextToDeclaredWidths(db.Db()), 2);
-  EXPECT_EQ(Bracketed(db, R"(SELECT "C" FROM "T" ORDER BY "Id")"), "[ab   ],null,[abcdefg],[     ],[abcde]");
-  EXPECT_EQ(Bracketed(db, R"(SELECT "M" || '/' || "N" FROM "T" ORDER BY "Id")"), "[memo/7],null,[x/8],[/9],[y/10]");
+                                    (4, '', '', 9), (5, 'abcde', 'y', 10), (6, 'né', 'z', 11))");
+  EXPECT_EQ(PadTextToDeclaredWidths(db.Db()), 3);
+  EXPECT_EQ(Bracketed(db, R"(SELECT "C" FROM "T" ORDER BY "Id")"),
+            "[ab   ],null,[abcdefg],[     ],[abcde],[né   ]");
+  EXPECT_EQ(Bracketed(db, R"(SELECT "M" || '/' || "N" FROM "T" ORDER BY "Id")"),
+            "[memo/7],null,[x/8],[/9],[y/10],[z/11]");
 }
 
 TEST(CheckText, CountsTrailingBlanksPerTableOfTheRun) {

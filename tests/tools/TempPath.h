@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/NewDatabase.h"
+#include "db/DatabaseFactory.h"
 
 namespace quorvane::testing {
 
@@ -22,7 +22,7 @@ class TempPath {
     path_ = pattern + ".db";
   }
   ~TempPath() {
-    tools::RemoveDatabaseFiles(path_);
+    db::RemoveSqliteFiles(path_);
   }
   TempPath(const TempPath&) = delete;
   TempPath& operator=(const TempPath&) = delete;
