@@ -91,6 +91,10 @@ class Database {
   // DatabaseError; by default, as a database without a file of its own cannot be
   // copied into one.
   virtual DatabaseUri CopyInto(const std::string& file);
+  // How many times this session has waited for an answer from a server since it
+  // opened: the cost a network adds to each statement. Default: 0, as an embedded
+  // database answers within the process.
+  virtual std::int64_t RoundTrips() const { return 0; }
 };
 
 }  // namespace quorvane::db

@@ -14,7 +14,7 @@ set(backend_folders db/sqlite/ db/postgres/)
 # Known exceptions, each "file|reason".
 set(backend_known_exceptions
   "db/DatabaseFactory.cpp|the factory: the one place that opens a backend by its type"
-  # Tools and the benchmark are being moved behind the factory on their own branch.
+  # Tools are being moved behind the factory on their own branch.
   "tools/NewDatabase.cpp|quorvane-db create opens the new SQLite file itself (not moved yet)"
   "tools/NewDatabase.h|quorvane-db create hands out the SQLite database (not moved yet)"
   "tools/PaddedText.cpp|quorvane-db pads texts through SQLite statements (not moved yet)"
@@ -22,8 +22,6 @@ set(backend_known_exceptions
   "tools/QuorvaneDb.cpp|quorvane-db check opens the SQLite file itself (not moved yet)"
   "tools/SampleData.cpp|quorvane-db sample fills an SQLite file with its own statements and PRAGMAs (not moved yet)"
   "tools/SampleData.h|quorvane-db sample fills an SQLite database (not moved yet)"
-  "bench/Bench.cpp|the benchmark's scan floor reads the SQLite file itself (not moved yet)"
-  "bench/WriterProbe.cpp|the other writer of the benchmark is a plain SQLite program (not moved yet)"
   # Tests that prepare or inspect the SQLite file behind what they test.
   "tests/support/Fixture.h|the test fixture is an SQLite file"
   "tests/support/Fixture.cpp|the test fixture is an SQLite file, made and filled through SQLite"

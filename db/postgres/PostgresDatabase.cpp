@@ -20,6 +20,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri, const SessionSettings
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {timeout.c_str(), "quorvane", uri.c_str(), nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
+  roundTrips_.Count("(connect)");
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     DatabaseError e = ConnectionError(conn_);
     PQfinish(conn_);
@@ -52,6 +53,7 @@ void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
 
 void PostgresDatabase::Exec(std::string_view sql) {
   const std::string text(sql);
+  roundTrips_.Count(text);
   pg_result* r = PQexec(conn_, text.c_str());
   Check(r, text);
   // COMMIT of a transaction that an error aborted succeeds as a ROLLBACK: its work is

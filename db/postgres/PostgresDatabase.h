@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "db/Database.h"
+#include "db/postgres/PostgresRoundTrips.h"
 #include "db/postgres/PostgresSession.h"
 
 struct pg_conn;
@@ -40,6 +41,7 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
   std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
+  std::int64_t RoundTrips() const override { return roundTrips_.Total(); }
 
   // Where this session is, for messages: "host:port/database" (never a password).
   const std::string& Where() const { return where_; }
@@ -52,6 +54,8 @@ class PostgresDatabase final : public Database {
   // a command (throws DatabaseError for a failed one; RESULT is freed then).
   std::string NextStatementName();
   void Check(pg_result* result, const std::string& sql);
+  // For the statements and loads of this session: one more wait for the server, for SQL.
+  void CountRoundTrip(const std::string& sql) { roundTrips_.Count(sql); }
 
  private:
   pg_conn* conn_ = nullptr;
@@ -59,6 +63,7 @@ class PostgresDatabase final : public Database {
   std::string schema_;
   std::int64_t changes_ = 0;
   std::uint64_t statementCounter_ = 0;
+  PostgresRoundTrips roundTrips_;
 };
 
 }  // namespace quorvane::db

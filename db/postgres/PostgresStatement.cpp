@@ -10,9 +10,11 @@ namespace quorvane::db {
 
 PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
     : db_(&db), sql_(sql), name_(db.NextStatementName()) {
+  db.CountRoundTrip("(prepare) " + sql_);
   pg_result* r = PQprepare(db.Handle(), name_.c_str(), sql_.c_str(), 0, nullptr);
   db.Check(r, sql_);
   PQclear(r);
+  db.CountRoundTrip("(describe) " + sql_);
   description_ = PQdescribePrepared(db.Handle(), name_.c_str());
   try {
     db.Check(description_, sql_);
@@ -30,6 +32,7 @@ PostgresStatement::~PostgresStatement() {
   // The server keeps a prepared statement for the session; forget it. A session in a
   // failed transaction refuses this until the rollback: nothing to do about it here.
   const std::string deallocate = "DEALLOCATE \"" + name_ + "\"";
+  db_->CountRoundTrip("(deallocate) " + sql_);
   PQclear(PQexec(db_->Handle(), deallocate.c_str()));
 }
 
@@ -52,6 +55,7 @@ void PostgresStatement::Execute() {
   }
   PQclear(result_);
   result_ = nullptr;
+  db_->CountRoundTrip(sql_);
   pg_result* r = PQexecPrepared(db_->Handle(), name_.c_str(), static_cast<int>(params_.size()), values.data(),
                                 lengths.data(), formats.data(), 0);
   db_->Check(r, sql_);
