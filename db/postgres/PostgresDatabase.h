@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/postgres/PostgresRoundTrips.h"
@@ -54,6 +55,14 @@ class PostgresDatabase final : public Database {
   // a command (throws DatabaseError for a failed one; RESULT is freed then).
   std::string NextStatementName();
   void Check(pg_result* result, const std::string& sql);
+  // For PostgresStatement: prepares SQL as NAME and describes it in one round trip.
+  // Returns the description's result and sets PREPARED to the prepare's; the caller
+  // checks and frees both.
+  pg_result* PrepareAndDescribe(const std::string& name, const std::string& sql, pg_result** prepared);
+  // For PostgresStatement: the prepared statement NAME is no longer used. The server is
+  // told in batches (one round trip for many), and never inside a failed transaction,
+  // which refuses every command but a rollback.
+  void ForgetStatement(const std::string& name);
   // For the statements and loads of this session: one more wait for the server, for SQL.
   void CountRoundTrip(const std::string& sql) { roundTrips_.Count(sql); }
 
@@ -64,6 +73,7 @@ class PostgresDatabase final : public Database {
   std::int64_t changes_ = 0;
   std::uint64_t statementCounter_ = 0;
   PostgresRoundTrips roundTrips_;
+  std::vector<std::string> forgotten_;  // prepared statements not yet deallocated
 };
 
 }  // namespace quorvane::db
