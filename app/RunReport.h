@@ -23,6 +23,9 @@ struct PassStats {
   std::int64_t skipped = 0;
   std::int64_t failed = 0;
   double seconds = 0;
+  // Times the run waited for a database server during the pass (0 on an embedded
+  // database): what a network's round-trip time adds to the pass.
+  std::int64_t roundTrips = 0;
 };
 
 struct RecordFailure {
@@ -54,6 +57,7 @@ class RunReport {
   bool HasProblems() const { return HasFailures() || invalidValues.count > 0; }
 
   std::int64_t tryFailures = 0;  // statements that failed inside TRY blocks
+  std::int64_t roundTrips = 0;   // waits for a database server in the whole run
   // What the marker of an earlier run that did not complete said ("started ..."):
   // this run started from the partial state that run left. Empty when it completed.
   std::optional<std::string> previousRunIncomplete;

@@ -140,11 +140,13 @@ nlohmann::json ReportJson(const RunInfo& info, const RunReport& report, int exit
   j["passes"] = nlohmann::json::array();
   for (const PassStats& p : report.Passes())
     j["passes"].push_back(
-        {{"name", p.name}, {"done", p.done}, {"skipped", p.skipped}, {"failed", p.failed}, {"seconds", p.seconds}});
+        {{"name", p.name}, {"done", p.done}, {"skipped", p.skipped}, {"failed", p.failed}, {"seconds", p.seconds},
+         {"roundTrips", p.roundTrips}});
   j["failures"] = nlohmann::json::array();
   for (const RecordFailure& f : report.Failures())
     j["failures"].push_back({{"pass", f.pass}, {"record", f.record}, {"reason", f.reason}, {"group", f.group}});
   j["tryFailures"] = report.tryFailures;
+  j["roundTrips"] = report.roundTrips;
   j["invalidValues"] = nlohmann::json::array();
   for (const db::InvalidValue& v : report.invalidValues.listed)
     j["invalidValues"].push_back({{"table", v.table}, {"row", v.row.Number()}, {"column", v.column}, {"value", v.value}});

@@ -7,6 +7,7 @@
 #include "app/Datasets.h"
 #include "app/Preflight.h"
 #include "app/RunMarker.h"
+#include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/GuardedUnit.h"
 #include "db/StoredScripts.h"
@@ -62,26 +63,36 @@ std::int64_t PrePassScriptUnits(std::int64_t orders) { return std::max<std::int6
 
 namespace {
 
-// Measures a pass into its stats, also when an error ends the pass early, so that the
-// summary of a stopped run shows how long the failing pass ran. The stats are looked up
-// by name at the end: the passes may add entries to the report meanwhile, which moves
-// them.
+// Measures a pass into its stats (its time and the round trips it made to a database
+// server), also when an error ends the pass early, so that the summary of a stopped run
+// shows how long the failing pass ran. The stats are looked up by name at the end: the
+// passes may add entries to the report meanwhile, which moves them.
 class PassTimer {
  public:
-  PassTimer(RunReport& report, std::string pass)
-      : report_(report), pass_(std::move(pass)), start_(std::chrono::steady_clock::now()) {
+  PassTimer(RunReport& report, std::string pass, db::Connection& connection)
+      : report_(report),
+        pass_(std::move(pass)),
+        connection_(connection),
+        start_(std::chrono::steady_clock::now()),
+        roundTripsAtStart_(RoundTrips()) {
     report_.Pass(pass_);
   }
   ~PassTimer() {
-    report_.Pass(pass_).seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    PassStats& stats = report_.Pass(pass_);
+    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    stats.roundTrips += RoundTrips() - roundTripsAtStart_;
   }
   PassTimer(const PassTimer&) = delete;
   PassTimer& operator=(const PassTimer&) = delete;
 
  private:
+  std::int64_t RoundTrips() { return connection_.IsConnected() ? connection_.Database().RoundTrips() : 0; }
+
   RunReport& report_;
   std::string pass_;
+  db::Connection& connection_;
   std::chrono::steady_clock::time_point start_;
+  std::int64_t roundTripsAtStart_;
 };
 
 }  // namespace
@@ -209,7 +220,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
     position_ = RunPosition{kCustomersPass, "", ""};
     env_.view->PassStarted(kCustomersPass);
     {
-      PassTimer timer(*env_.report, kCustomersPass);
+      PassTimer timer(*env_.report, kCustomersPass, RuzuConnection);
       CustIntNew();
     }
     env_.report->Pass(kCustomersPass).done =
@@ -220,7 +231,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
     position_ = RunPosition{kRawPass, "", ""};
     env_.view->PassStarted(kRawPass);
     {
-      PassTimer timer(*env_.report, kRawPass);
+      PassTimer timer(*env_.report, kRawPass, RuzuConnection);
       RawIntNew();
     }
     env_.report->Pass(kRawPass).done =
@@ -232,6 +243,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
 
   position_ = RunPosition{"", "disconnect", ""};
   env_.report->tryFailures = RuzuConnection.Engine().TryFailureCount();
+  env_.report->roundTrips = RuzuConnection.Database().RoundTrips();
   RuzuConnection.Disconnect();
   if (!env_.copiedFrom) marker.Completed();
   progress.Finish();
@@ -243,7 +255,7 @@ void TFrmQuorvane::BtnRunIntNewClick() {
 void TFrmQuorvane::WalkOrders() {
   position_ = RunPosition{kOrdersPass, "", ""};
   env_.view->PassStarted(kOrdersPass);
-  PassTimer timer(*env_.report, kOrdersPass);
+  PassTimer timer(*env_.report, kOrdersPass, RuzuConnection);
   // Each pre-pass script counts as a twentieth of the walk, about what it takes.
   const std::int64_t orders = TblOrder.RecordCount();
   progress.BeginPass(0, kOrdersPass, 2 * PrePassScriptUnits(orders) + orders);

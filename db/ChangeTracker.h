@@ -22,6 +22,10 @@ class ChangeTracker {
   virtual std::uint64_t OtherCommits() = 0;
   // TABLE as stored; TEMPORARY: the connection's temporary table of that name.
   virtual std::uint64_t RowsWritten(const std::string& table, bool temporary) const = 0;
+  // False when OtherCommits() grows on every call, so that no kept read can ever be
+  // served again: reading ahead (rows for later records) would then only cost the
+  // database work and the client a wait.
+  virtual bool KeptReadsCanHold() const { return true; }
 };
 
 }  // namespace quorvane::db

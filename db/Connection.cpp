@@ -209,6 +209,8 @@ Connection::ReadStamp Connection::StampFor(const std::string& table, bool tempor
   return ReadStamp{impl_->otherPrograms, scripts, impl_->tracker->RowsWritten(table, temporary)};
 }
 
+bool Connection::KeptReadsCanHold() const { return impl_->tracker && impl_->tracker->KeptReadsCanHold(); }
+
 void Connection::MaybeCommit() {
   if (!InWork() || impl_->guardDepth > 0) return;
   if (std::chrono::steady_clock::now() - impl_->workStarted < impl_->interval) return;

@@ -130,6 +130,9 @@ class Connection {
     friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
   };
   ReadStamp StampFor(const std::string& table, bool temporary = false);
+  // False when no kept read can ever be served on this database (its ChangeTracker
+  // says so): datasets then read only what they show now. REQUIRES: IsConnected().
+  bool KeptReadsCanHold() const;
 
   // Records every value changed through the connection (see ChangeRecorder.h):
   // attached at Connect, finished at Disconnect, told of every failed statement.

@@ -104,6 +104,11 @@ class Database {
   // them (SQLite: a collation other than RTRIM). Default: none, as a backend that
   // applies the rule in its SQL needs no collation of its indexes for it.
   virtual std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index);
+
+  // How many times this session has waited for an answer from a server since it
+  // opened: the cost a network adds to each statement. Default: 0, as an embedded
+  // database answers within the process.
+  virtual std::int64_t RoundTrips() const { return 0; }
 };
 
 }  // namespace quorvane::db

@@ -99,7 +99,9 @@ bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
 
 // Reads the records of the master's key, at most kGroupRows, and shows the first.
 void Table::Impl::ReadGroup(const TableDef& def) {
-  if (const auto key = FollowKey(def)) {
+  // Rows read for the master's next keys are worth their reading only where they can
+  // be served later.
+  if (const auto key = conn.KeptReadsCanHold() ? FollowKey(def) : std::nullopt) {
     if (GroupFromFollowing(*key)) return;
     if (ReadFollowing(def, *key) && GroupFromFollowing(*key)) return;
   }

@@ -14,9 +14,6 @@ set(backend_folders db/sqlite/ db/postgres/)
 # Known exceptions, each "file|reason".
 set(backend_known_exceptions
   "db/DatabaseFactory.cpp|the factory: the one place that opens a backend by its type"
-  # The benchmark is being moved behind the factory on its own branch.
-  "bench/Bench.cpp|the benchmark's scan floor reads the SQLite file itself (not moved yet)"
-  "bench/WriterProbe.cpp|the other writer of the benchmark is a plain SQLite program (not moved yet)"
   # Tests that prepare or inspect the SQLite file behind what they test.
   "tests/support/Fixture.h|the test fixture is an SQLite file"
   "tests/support/Fixture.cpp|the test fixture is an SQLite file, made and filled through SQLite"

@@ -9,12 +9,14 @@
 // CatalogSource.h for the contract.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/CatalogSource.h"
+#include "db/Statement.h"
 
 namespace quorvane::db {
 
@@ -37,8 +39,12 @@ class PostgresCatalogSource final : public CatalogSource {
     bool temporary = false;
   };
   std::optional<Found> Find(std::string_view name, bool temporary);
+  // The statement SQL kept in SLOT (prepared on first use, reset for another), so that
+  // each lookup costs the server one round trip, not a preparation each time.
+  Statement& Kept(std::unique_ptr<Statement>& slot, const char* sql);
 
   PostgresDatabase& db_;
+  std::unique_ptr<Statement> find_, columns_, indexes_;
 };
 
 }  // namespace quorvane::db

@@ -52,6 +52,7 @@ PostgresCopyIn::PostgresCopyIn(PostgresDatabase& db, const std::string& table, c
   std::string names;
   for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + QuoteName(c);
   sql_ = "COPY " + QuoteName(table) + " (" + names + ") FROM STDIN";
+  db_.CountRoundTrip(sql_);
   pg_result* r = PQexec(db_.Handle(), sql_.c_str());
   if (PQresultStatus(r) != PGRES_COPY_IN) {
     DatabaseError e = PostgresError(db_.Handle(), r, sql_);
@@ -91,6 +92,7 @@ void PostgresCopyIn::Finish() {
   open_ = false;
   if (PQputCopyEnd(db_.Handle(), nullptr) != 1)
     throw DatabaseError(std::string("COPY failed: ") + PQerrorMessage(db_.Handle()), 1, sql_);
+  db_.CountRoundTrip("(end) " + sql_);
   pg_result* r = PQgetResult(db_.Handle());
   pg_result* next = nullptr;
   while ((next = PQgetResult(db_.Handle()))) PQclear(next);

@@ -20,6 +20,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri, const SessionSettings
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {timeout.c_str(), "quorvane", uri.c_str(), nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
+  roundTrips_.Count("(connect)");
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     DatabaseError e = ConnectionError(conn_);
     PQfinish(conn_);
@@ -42,6 +43,51 @@ PostgresDatabase::~PostgresDatabase() {
   if (conn_) PQfinish(conn_);
 }
 
+namespace {
+
+// Prepared statements forgotten before the server is told, in one command.
+constexpr std::size_t kDeallocateBatch = 64;
+
+}  // namespace
+
+pg_result* PostgresDatabase::PrepareAndDescribe(const std::string& name, const std::string& sql,
+                                                pg_result** prepared) {
+  roundTrips_.Count("(prepare) " + sql);
+  *prepared = nullptr;
+  if (PQenterPipelineMode(conn_) != 1) {
+    // Not possible (a result still pending): two round trips as before.
+    *prepared = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    roundTrips_.Count("(describe) " + sql);
+    return PQdescribePrepared(conn_, name.c_str());
+  }
+  pg_result* description = nullptr;
+  if (PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) == 1 &&
+      PQsendDescribePrepared(conn_, name.c_str()) == 1 && PQpipelineSync(conn_) == 1) {
+    // Each request's result is followed by a null; the sync ends the pipeline.
+    *prepared = PQgetResult(conn_);
+    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+    description = PQgetResult(conn_);
+    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+    while (pg_result* r = PQgetResult(conn_)) {
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+  }
+  PQexitPipelineMode(conn_);
+  return description;
+}
+
+void PostgresDatabase::ForgetStatement(const std::string& name) {
+  forgotten_.push_back(name);
+  if (forgotten_.size() < kDeallocateBatch || !conn_ || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+  std::string sql;
+  for (const std::string& n : forgotten_) sql += "DEALLOCATE \"" + n + "\";";
+  roundTrips_.Count("(deallocate)");
+  PQclear(PQexec(conn_, sql.c_str()));
+  forgotten_.clear();
+}
+
 std::string PostgresDatabase::NextStatementName() { return "qv_" + std::to_string(++statementCounter_); }
 
 void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
@@ -58,6 +104,7 @@ void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
 
 void PostgresDatabase::Exec(std::string_view sql) {
   const std::string text(sql);
+  roundTrips_.Count(text);
   pg_result* r = PQexec(conn_, text.c_str());
   Check(r, text);
   // COMMIT of a transaction that an error aborted succeeds as a ROLLBACK: its work is

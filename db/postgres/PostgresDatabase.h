@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Database.h"
+#include "db/postgres/PostgresRoundTrips.h"
 #include "db/postgres/PostgresSession.h"
 
 struct pg_conn;
@@ -40,6 +42,7 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<CatalogSource> MakeCatalogSource() override;
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
   std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
+  std::int64_t RoundTrips() const override { return roundTrips_.Total(); }
 
   // Where this session is, for messages: "host:port/database" (never a password).
   const std::string& Where() const { return where_; }
@@ -52,6 +55,16 @@ class PostgresDatabase final : public Database {
   // a command (throws DatabaseError for a failed one; RESULT is freed then).
   std::string NextStatementName();
   void Check(pg_result* result, const std::string& sql);
+  // For PostgresStatement: prepares SQL as NAME and describes it in one round trip.
+  // Returns the description's result and sets PREPARED to the prepare's; the caller
+  // checks and frees both.
+  pg_result* PrepareAndDescribe(const std::string& name, const std::string& sql, pg_result** prepared);
+  // For PostgresStatement: the prepared statement NAME is no longer used. The server is
+  // told in batches (one round trip for many), and never inside a failed transaction,
+  // which refuses every command but a rollback.
+  void ForgetStatement(const std::string& name);
+  // For the statements and loads of this session: one more wait for the server, for SQL.
+  void CountRoundTrip(const std::string& sql) { roundTrips_.Count(sql); }
 
  private:
   pg_conn* conn_ = nullptr;
@@ -59,6 +72,8 @@ class PostgresDatabase final : public Database {
   std::string schema_;
   std::int64_t changes_ = 0;
   std::uint64_t statementCounter_ = 0;
+  PostgresRoundTrips roundTrips_;
+  std::vector<std::string> forgotten_;  // prepared statements not yet deallocated
 };
 
 }  // namespace quorvane::db

@@ -10,14 +10,24 @@ namespace quorvane::db {
 
 PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
     : db_(&db), sql_(sql), name_(db.NextStatementName()) {
-  pg_result* r = PQprepare(db.Handle(), name_.c_str(), sql_.c_str(), 0, nullptr);
-  db.Check(r, sql_);
-  PQclear(r);
-  description_ = PQdescribePrepared(db.Handle(), name_.c_str());
+  // The statement is prepared and described in one round trip: both requests go out in
+  // a pipeline and the results come back together. A failed prepare fails the
+  // description too; the prepare's error is the one reported.
+  pg_result* prepared = nullptr;
+  description_ = db.PrepareAndDescribe(name_, sql_, &prepared);
+  try {
+    db.Check(prepared, sql_);
+  } catch (...) {
+    PQclear(description_);
+    description_ = nullptr;
+    throw;
+  }
+  PQclear(prepared);
   try {
     db.Check(description_, sql_);
   } catch (...) {
     description_ = nullptr;
+    db.ForgetStatement(name_);
     throw;
   }
   parameterCount_ = PQnparams(description_);
@@ -27,10 +37,9 @@ PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
 PostgresStatement::~PostgresStatement() {
   PQclear(result_);
   PQclear(description_);
-  // The server keeps a prepared statement for the session; forget it. A session in a
-  // failed transaction refuses this until the rollback: nothing to do about it here.
-  const std::string deallocate = "DEALLOCATE \"" + name_ + "\"";
-  PQclear(PQexec(db_->Handle(), deallocate.c_str()));
+  // The server keeps a prepared statement for the session; the database forgets it
+  // with others at its next convenient round trip.
+  db_->ForgetStatement(name_);
 }
 
 void PostgresStatement::Bind(int index, const Value& value) {
@@ -52,6 +61,7 @@ void PostgresStatement::Execute() {
   }
   PQclear(result_);
   result_ = nullptr;
+  db_->CountRoundTrip(sql_);
   pg_result* r = PQexecPrepared(db_->Handle(), name_.c_str(), static_cast<int>(params_.size()), values.data(),
                                 lengths.data(), formats.data(), 0);
   db_->Check(r, sql_);

@@ -1,0 +1,109 @@
+// Round trips of a PostgreSQL session: what each request costs in waits for the
+// server (the figure the benchmark models a network with), and that the cheaper forms
+// keep the session sound: a statement is prepared and described in one round trip,
+// and statements no longer used are deallocated in batches, never inside a failed
+// transaction, so that neither the server's memory nor the count grows per statement.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/DatabaseFactory.h"
+#include "tests/support/PgTestDatabase.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::int64_t PreparedOnServer(db::Database& db) {
+  auto st = db.Prepare("SELECT count(*) FROM pg_prepared_statements");
+  return st->Step() ? st->ColumnInteger(0) : -1;
+}
+
+std::unique_ptr<db::Database> Session(const PgTestDatabase& pg) {
+  std::string error;
+  return db::OpenDatabase(*db::ParseDatabaseUri(pg.Uri(), "/", &error), db::OpenMode::ReadWrite);
+}
+
+TEST(PostgresRoundTrips, EachRequestCostsOneWait) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  auto db = Session(pg);
+  std::int64_t before = db->RoundTrips();
+  auto st = db->Prepare("SELECT $1::bigint + 1");
+  EXPECT_EQ(db->RoundTrips() - before, 1) << "prepare and describe together";
+  EXPECT_EQ(st->ColumnCount(), 1) << "the description came with the prepare";
+
+  before = db->RoundTrips();
+  for (int i = 0; i < 3; ++i) {
+    st->Reset();
+    st->Bind(1, db::Value(i));
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInteger(0), i + 1);
+    EXPECT_FALSE(st->Step()) << "the rows came with the execution";
+  }
+  EXPECT_EQ(db->RoundTrips() - before, 3);
+
+  before = db->RoundTrips();
+  db->Exec("SET work_mem = '8MB'; SET work_mem = '4MB'");
+  EXPECT_EQ(db->RoundTrips() - before, 1) << "one text of several commands";
+
+  before = db->RoundTrips();
+  st.reset();
+  EXPECT_EQ(db->RoundTrips() - before, 0) << "a statement's end waits for the next batch";
+}
+
+TEST(PostgresRoundTrips, AFailedPrepareReportsItsErrorAndLeavesTheSessionUsable) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  auto db = Session(pg);
+  try {
+    db->Prepare("SELEC 1");
+    FAIL() << "a syntax error was accepted";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("syntax error"), std::string::npos) << e.what();
+  }
+  try {
+    db->Prepare("SELECT no_such_column FROM pg_class");
+    FAIL() << "an unknown column was accepted";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("no_such_column"), std::string::npos) << e.what();
+  }
+  auto st = db->Prepare("SELECT 41 + 1");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->ColumnInteger(0), 42);
+}
+
+TEST(PostgresRoundTrips, StatementsNoLongerUsedAreDeallocatedInBatches) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  auto db = Session(pg);
+  const std::int64_t before = db->RoundTrips();
+  for (int i = 0; i < 1000; ++i) db->Prepare("SELECT " + std::to_string(i))->Run();
+  // 1,000 prepares and executions, and a few batches of deallocations instead of 1,000.
+  EXPECT_LE(db->RoundTrips() - before, 2000 + 20);
+  EXPECT_LT(PreparedOnServer(*db), 100) << "the server keeps statements nobody uses";
+}
+
+TEST(PostgresRoundTrips, StatementsThatEndInsideAFailedTransactionAreDeallocatedAfterIt) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  auto db = Session(pg);
+  std::vector<std::unique_ptr<db::Statement>> statements;
+  for (int i = 0; i < 200; ++i) statements.push_back(db->Prepare("SELECT " + std::to_string(i)));
+  db->Exec("BEGIN");
+  db->Exec("SAVEPOINT s");
+  EXPECT_THROW(db->Exec("SELECT 1 / 0"), db::DatabaseError);
+  // The failed transaction refuses every command but a rollback: a deallocation sent
+  // now would be lost, and the statements kept on the server for the whole session.
+  statements.clear();
+  db->Exec("ROLLBACK TO SAVEPOINT s");
+  EXPECT_FALSE(db->TransactionFailed());
+  db->Exec("COMMIT");
+  for (int i = 0; i < 100; ++i) db->Prepare("SELECT " + std::to_string(i))->Run();
+  EXPECT_LT(PreparedOnServer(*db), 100);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
