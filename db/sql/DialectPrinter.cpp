@@ -57,6 +57,20 @@ ColumnType ItemType(const SelectCore& c, long position) {
   return {};
 }
 
+// The POSITION-th (1-based) result expression of C; null when there is none.
+const Expr* ItemExpr(const SelectCore& c, long position) {
+  long n = 0;
+  for (const SelectItem& it : c.items) {
+    if (!it.star) {
+      if (++n == position) return it.expr.get();
+      continue;
+    }
+    for (const auto& e : it.expansion)
+      if (++n == position) return e.get();
+  }
+  return nullptr;
+}
+
 class DialectPrinter final : public BackendPrinter {
  public:
   explicit DialectPrinter(const PrinterSpelling& spelling) : sp_(spelling) {}
@@ -398,7 +412,7 @@ class DialectPrinter final : public BackendPrinter {
       sql += " ORDER BY ";
       for (std::size_t i = 0; i < sel.orderBy.size(); ++i) {
         const Expr& e = *sel.orderBy[i].expr;
-        sql += (i ? ", " : "") + Grouping(e, sel.cores[0]);
+        sql += (i ? ", " : "") + Grouping(e, sel.cores[0], sel.cores.size() > 1);
         if (sel.orderBy[i].desc) sql += " DESC";
       }
     }
@@ -448,11 +462,17 @@ class DialectPrinter final : public BackendPrinter {
 
   // An ORDER BY or GROUP BY term of a query whose (first) core is C: an integer literal
   // there is a column position, which only works written into the text (a bound value
-  // would be a constant). Text terms group and sort by the text rule.
-  std::string Grouping(const Expr& e, const SelectCore& c) {
+  // would be a constant). Text terms group and sort by the text rule; where the backend
+  // cannot apply it to a position, a single query's position is written as the result
+  // expression it names (a compound's positions stay: they name its result columns).
+  std::string Grouping(const Expr& e, const SelectCore& c, bool compound = false) {
     if (e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer) {
       tr_->inlineLiterals.emplace_back(e.slot, e.text);
-      return sp_.TextRule(e.text, ItemType(c, std::strtol(e.text.c_str(), nullptr, 10)));
+      const long position = std::strtol(e.text.c_str(), nullptr, 10);
+      const ColumnType type = ItemType(c, position);
+      if (!sp_.TextRuleKeepsPosition() && !compound && FollowsTextRule(type.kind))
+        if (const Expr* item = ItemExpr(c, position)) return sp_.TextRule(E(*item), type);
+      return sp_.TextRule(e.text, type);
     }
     return sp_.TextRule(E(e), e.type);
   }

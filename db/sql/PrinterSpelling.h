@@ -51,6 +51,9 @@ class PrinterSpelling {
   // SQL compared, grouped and sorted by the text rule (trailing blanks not counted,
   // bytes in order) when TYPE is a text kind; SQL unchanged otherwise.
   virtual std::string TextRule(std::string sql, ColumnType type) const = 0;
+  // Whether TextRule(N) of an ORDER BY or GROUP BY position N still names the result
+  // column N (a collation on a position does; a function of a number is a constant).
+  virtual bool TextRuleKeepsPosition() const = 0;
   // The other side of a comparison by the text rule whose first side took TextRule:
   // SQL as the backend compares it (a collation applies to both sides; a trimmed value
   // needs the other one trimmed too).

@@ -32,6 +32,7 @@ class SqliteSpelling final : public PrinterSpelling {
     return "CREATE INDEX IF NOT EXISTS temp." + index + " ON " + table + " (" + column + ")";
   }
   std::string RowOf(const std::string& alias) const override { return alias + ".rowid"; }
+  bool TextRuleKeepsPosition() const override { return true; }
   std::string Differs(const std::string& a, const std::string& b) const override { return a + " IS NOT " + b; }
   std::string ColumnDeclaration(ColumnType type, const std::string& declared) const override {
     const std::string decl = declared.empty() ? DeclaredTypeName(type) : declared;

@@ -37,7 +37,7 @@ const Case kCases[] = {
      "SELECT TOP 2 Id INTO #t FROM T ORDER BY Id; SELECT Id FROM #t ORDER BY Id", "", "5;6"},
     {"top in a subquery", "INSERT INTO T (Id) VALUES (1),(2),(3)",
      "SELECT Id FROM T WHERE Id IN (SELECT TOP 1 Id FROM T ORDER BY Id DESC)", "", "3"},
-    {"a column named top", "CREATE TABLE \"V\" (\"Top\" INTEGER); INSERT INTO V VALUES (8)",
+    {"a column named top", "CREATE TABLE V (Top INTEGER); INSERT INTO V VALUES (8)",
      "SELECT Top FROM V", "", "8"},
     // Dates: literals in any accepted form compared with a date are that date.
     {"us date literal", "INSERT INTO T (Id, D) VALUES (1,'2024-03-14'),(2,'2024-03-15')",
@@ -287,13 +287,13 @@ const Case kPaddedCases[] = {
      "SELECT COUNT(*) FROM (SELECT Name FROM T UNION SELECT Name FROM U) q", "", "1"},
     // Byte order puts 'A' < 'A<tab>' < 'A  '; without trailing blanks 'A  ' is 'A'.
     {"order by sorts the value without trailing blanks",
-     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A\t'),(3,'A')",
      "SELECT Id FROM T ORDER BY Name, Id", "", "1;3;2"},
     {"order by a column position sorts likewise",
-     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A\t'),(3,'A')",
      "SELECT Id, Name FROM T ORDER BY 2, 1", "", "1|A  ;3|A;2|A\t"},
     {"min and max compare without trailing blanks",
-     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A' || char(9)),(3,'A')",
+     "INSERT INTO T (Id, Name) VALUES (1,'A  '),(2,'A\t'),(3,'A')",
      "SELECT Id, IIF(Name = (SELECT MAX(Name) FROM T), 1, 0), IIF(Name = (SELECT MIN(Name) FROM T), 1, 0) FROM T "
      "ORDER BY Id", "", "1|0|1;2|1|0;3|0|1"},
     {"case operand compares without trailing blanks", "INSERT INTO T (Id, Name) VALUES (1,'AB   '),(2,'ABC')",
@@ -319,14 +319,14 @@ const Case kPaddedCases[] = {
     // before others lists the value's paddings up to the column's width (CHAR(20) here);
     // 'AB x' lies within the range of 'AB' but differs.
     {"equalities find values padded to the full width and beyond",
-     "CREATE INDEX \"T_by_Name_Id\" ON \"T\" (\"Name\", \"Id\"); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB' || printf('%18s', '')),(3,'AB' || printf('%20s', '')),"
+     "CREATE INDEX T_by_Name_Id ON T (Name, Id); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB                  '),(3,'AB                    '),"
      "(4,'AB x'),(5,' AB'),(6,'CD   '),(7,''),(8,NULL)",
      "DECLARE V CHAR(20); V = 'CD  '; "
      "SELECT Id, IIF(Name = 'AB', 1, 0), IIF(Name = 'AB' OR Name = V, 1, 0), IIF(Name IN ('AB', V), 1, 0), "
      "IIF(Name = '', 1, 0) FROM T ORDER BY Id",
      "", "1|1|1|1|0;2|1|1|1|0;3|1|1|1|0;4|0|0|0|0;5|0|0|0|0;6|0|1|1|0;7|0|0|0|1;8|0|0|0|0"},
     {"a correlated key padded on both sides",
-     "CREATE INDEX \"T_by_Name_Id\" ON \"T\" (\"Name\", \"Id\"); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB' || printf('%18s', '')),(3,'CD' || printf('%18s', '')),"
+     "CREATE INDEX T_by_Name_Id ON T (Name, Id); INSERT INTO T (Id, Name) VALUES (1,'AB'),(2,'AB                  '),(3,'CD                  '),"
      "(4,'AB x'),(5,''),(6,'   '); INSERT INTO U (Id, Name) VALUES (1,'AB     '),(2,'CD'),(3,' '),(4,NULL)",
      "UPDATE U SET Val = (SELECT COUNT(*) FROM T t WHERE t.Name = U.Name OR t.Name = 'none')",
      "SELECT Id, Val FROM U ORDER BY Id", "1|2.0;2|1.0;3|2.0;4|0.0"},
@@ -409,16 +409,10 @@ class ConformanceOnPostgres : public ::testing::TestWithParam<Case> {};
 // Cases the PostgreSQL printer does not hold yet, each with what is missing. Every one
 // is a gap to close, not an accepted difference.
 const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
-    {"a column named top", "the set-up's plain SQL names the quoted table \"V\" unquoted, which PostgreSQL folds to v"},
     {"values stored into an integer column are rounded", "the check asks SQLite's typeof()"},
     {"sum of integers that overflows is an error", "sum(bigint) is numeric on PostgreSQL: no overflow error"},
     {"sum of integers overflows only by its total", "sum(bigint) comes back as a numeric beyond 64 bits"},
     {"select into takes the kinds of its expressions", "the check reads SQLite's pragma_table_info"},
-    {"order by sorts the value without trailing blanks", "set-up uses SQLite's char()"},
-    {"order by a column position sorts likewise", "set-up uses SQLite's char()"},
-    {"min and max compare without trailing blanks", "set-up uses SQLite's char()"},
-    {"equalities find values padded to the full width and beyond", "set-up uses SQLite's printf() and quoted names"},
-    {"a correlated key padded on both sides", "set-up uses SQLite's printf() and quoted names"},
 };
 
 TEST_P(ConformanceOnPostgres, Runs) {
