@@ -17,11 +17,6 @@ namespace {
 
 using db::Value;
 
-Value ScalarOf(db::Database& db, const std::string& sql) {
-  auto st = db.Prepare(sql);
-  return st->Step() ? st->Column(0) : Value();
-}
-
 struct DecodeCase {
   const char* sql;
   Value expected;

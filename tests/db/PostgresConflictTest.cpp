@@ -21,11 +21,6 @@ namespace {
 
 using db::Value;
 
-Value ScalarOf(db::Database& db, const std::string& sql) {
-  auto st = db.Prepare(sql);
-  return st->Step() ? st->Column(0) : Value();
-}
-
 // Two rows, (id 1, v 0) and (id 2, v 0); the run's connection, which finds a deadlock
 // soon, and another program's session, which never looks for one while the test runs.
 class Conflict : public ::testing::Test {
@@ -67,6 +62,14 @@ class Conflict : public ::testing::Test {
   }
 
   int RunDeadlockingUnit(const std::string& secondStatement);
+
+  // The run's group writes row 1 outside any unit; the other session holds row 2 and
+  // waits for row 1, so the run's next write of row 2 deadlocks.
+  void GroupHoldsRowOneAgainstTheOther() {
+    run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 1");
+    other_->Exec("BEGIN; UPDATE t SET v = v + 10 WHERE id = 2");
+    OtherWaitsOn("UPDATE t SET v = v + 10 WHERE id = 1");
+  }
 
   Value V(int id) {
     return ScalarOf(pg_->Db(), "SELECT v FROM t WHERE id = " + std::to_string(id));
@@ -126,9 +129,7 @@ TEST_F(Conflict, ATryBlockLetsADeadlockReachItsUnit) {
 // deadlock: after its last attempt the unit fails with the conflict like any guarded
 // error; the group's other work stays and is committed.
 TEST_F(Conflict, AUnitThatDeadlocksEveryTimeFailsAloneAfterItsAttempts) {
-  run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 1");
-  other_->Exec("BEGIN; UPDATE t SET v = v + 10 WHERE id = 2");
-  OtherWaitsOn("UPDATE t SET v = v + 10 WHERE id = 1");
+  GroupHoldsRowOneAgainstTheOther();
   int attempts = 0;
   try {
     db::RunGuarded(run_, [&] {
@@ -153,9 +154,7 @@ TEST_F(Conflict, AUnitThatDeadlocksEveryTimeFailsAloneAfterItsAttempts) {
 // Outside a guarded unit nothing is retried: the deadlock leaves the statement, and
 // the grouped transaction it aborted is reported as undone (the run stops).
 TEST_F(Conflict, ADeadlockOutsideAUnitUndoesTheGroup) {
-  run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 1");
-  other_->Exec("BEGIN; UPDATE t SET v = v + 10 WHERE id = 2");
-  OtherWaitsOn("UPDATE t SET v = v + 10 WHERE id = 1");
+  GroupHoldsRowOneAgainstTheOther();
   try {
     run_.Engine().Execute("UPDATE t SET v = v + 1 WHERE id = 2");
     ADD_FAILURE() << "no error";

@@ -26,11 +26,6 @@ constexpr const char* kToday = "2025-03-01";
 // The run's lock wait, short so that a held row fails its order quickly.
 constexpr const char* kShortLockWait = "%20-clock_timeout%3D300";
 
-db::Value ScalarOf(db::Database& db, const std::string& sql) {
-  auto st = db.Prepare(sql);
-  return st->Step() ? st->Column(0) : db::Value();
-}
-
 std::vector<std::string> RunArgs(const std::string& uri) {
   return {kQuorvane, "--database", uri, "--today-far", "--today", kToday, "--ui", "plain", "--verbose"};
 }

@@ -7,6 +7,11 @@
 
 namespace quorvane::testing {
 
+db::Value ScalarOf(db::Database& db, const std::string& sql) {
+  auto st = db.Prepare(sql);
+  return st->Step() ? st->Column(0) : db::Value();
+}
+
 std::optional<std::string> PgTestUri() {
   const char* uri = std::getenv("QUORVANE_TEST_PG");
   if (!uri || !*uri) return std::nullopt;

@@ -18,6 +18,9 @@
 
 namespace quorvane::testing {
 
+// The first column of the first row SQL gives on DB; null when it gives no row.
+db::Value ScalarOf(db::Database& db, const std::string& sql);
+
 // The cluster's URI, or nullopt when the tests run without one.
 std::optional<std::string> PgTestUri();
 
