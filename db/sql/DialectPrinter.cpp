@@ -43,20 +43,6 @@ bool ComparesText(const Expr& a, const Expr& b) {
   return (FollowsTextRule(a.type.kind) || FollowsTextRule(b.type.kind)) && open(a) && open(b);
 }
 
-// The kind of the POSITION-th (1-based) result column of C; Unknown when there is none.
-ColumnType ItemType(const SelectCore& c, long position) {
-  long n = 0;
-  for (const SelectItem& it : c.items) {
-    if (!it.star) {
-      if (++n == position) return it.expr->type;
-      continue;
-    }
-    for (const auto& e : it.expansion)
-      if (++n == position) return e->type;
-  }
-  return {};
-}
-
 // The POSITION-th (1-based) result expression of C; null when there is none.
 const Expr* ItemExpr(const SelectCore& c, long position) {
   long n = 0;
@@ -69,6 +55,12 @@ const Expr* ItemExpr(const SelectCore& c, long position) {
       if (++n == position) return e.get();
   }
   return nullptr;
+}
+
+// The kind of the POSITION-th (1-based) result column of C; Unknown when there is none.
+ColumnType ItemType(const SelectCore& c, long position) {
+  const Expr* item = ItemExpr(c, position);
+  return item ? item->type : ColumnType{};
 }
 
 class DialectPrinter final : public BackendPrinter {
