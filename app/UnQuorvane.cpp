@@ -12,7 +12,6 @@
 #include "db/GuardedUnit.h"
 #include "db/StoredScripts.h"
 #include "db/sql/ScriptEngine.h"
-#include "db/sql/ValueConversion.h"
 
 namespace quorvane {
 namespace {
@@ -339,8 +338,7 @@ void TFrmQuorvane::EnterStep(std::string step) {
 }
 
 void TFrmQuorvane::ListUncomputedFigures(const db::Query& query) {
-  for (const std::string& message : query.TryErrors()) {
-    if (!db::sql::IsNotFiniteMessage(message)) continue;
+  for (const std::string& message : query.UncomputedFigures()) {
     const std::string where = position_.record.empty() ? query.Component() : position_.record + " (" + query.Component() + ")";
     env_.report->Fail(position_.pass, where, message);
   }

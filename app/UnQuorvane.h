@@ -86,8 +86,9 @@ class TFrmQuorvane {
   void EnterStep(std::string step);
 
   // Lists, as failures of the current pass and record, the statements of QUERY's last
-  // execution that a TRY block trapped because a figure came out infinite or not a
-  // number: nothing was stored for them, but a figure was left uncomputed.
+  // execution that a TRY block trapped because a figure came out infinite, not a
+  // number or out of range: nothing was stored for them, but a figure was left
+  // uncomputed.
   void ListUncomputedFigures(const db::Query& query);
 
   // The run's state, for the report.

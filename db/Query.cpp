@@ -38,6 +38,7 @@ struct Query::Impl {
   bool prepared = false;
   bool active = false;
   std::vector<std::string> tryErrors;  // of the last execution
+  std::vector<std::string> uncomputedFigures;
   sql::ResultSet result;
   size_t row = 0;
   std::map<std::string, Declared> declared;              // folded name -> field
@@ -122,11 +123,16 @@ bool Query::Prepared() const { return impl_->prepared; }
 
 const std::vector<std::string>& Query::TryErrors() const { return impl_->tryErrors; }
 
+const std::vector<std::string>& Query::UncomputedFigures() const { return impl_->uncomputedFigures; }
+
 void Query::ExecSQL() {
   Close();
   impl_->tryErrors.clear();
+  impl_->uncomputedFigures.clear();
   try {
-    impl_->tryErrors = impl_->conn.Engine().Execute(Text()).tryErrors;
+    sql::ScriptOutcome outcome = impl_->conn.Engine().Execute(Text());
+    impl_->tryErrors = std::move(outcome.tryErrors);
+    impl_->uncomputedFigures = std::move(outcome.uncomputedFigures);
   } catch (...) {
     impl_->conn.CommitBeforeError();
     throw;
@@ -138,9 +144,11 @@ void Query::Open() {
   Impl& m = *impl_;
   if (m.active) return;
   m.tryErrors.clear();
+  m.uncomputedFigures.clear();
   try {
     sql::ScriptOutcome outcome = m.conn.Engine().Execute(Text());
     m.tryErrors = outcome.tryErrors;
+    m.uncomputedFigures = outcome.uncomputedFigures;
     if (!outcome.lastSelect) {
       // Usually the SELECT failed inside a TRY block: say why.
       std::string why;

@@ -52,6 +52,8 @@ class Query {
   // The messages of the statements that failed inside TRY blocks in the last ExecSQL
   // or Open, in order.
   const std::vector<std::string>& TryErrors() const;
+  // Of those, the ones where a figure could not be computed (ScriptOutcome).
+  const std::vector<std::string>& UncomputedFigures() const;
   void Close();
   bool Active() const;
   void SetActive(bool on);

@@ -60,6 +60,8 @@ class PostgresSpelling final : public PrinterSpelling {
     if (IsNumericKind(from)) return "((" + sql + ") <> 0)";
     return "(" + sql + ")::boolean";
   }
+  // boolean = integer is an error on the server: a logical meets a number as 1 or 0.
+  std::string LogicalAsNumber(const std::string& sql) const override { return "(" + sql + ")::int"; }
   std::string Limit(const std::string& sql, long n) const override {
     return fmt::format("SELECT * FROM ({} LIMIT {}) AS \"__top\"", sql, n);
   }
@@ -94,9 +96,10 @@ class PostgresSpelling final : public PrinterSpelling {
           distinct = "DISTINCT ";
           arg = arg.substr(9);
         }
-        // Integers and money sum exactly as they are (a sum of bigint is a numeric).
-        if (f == Builtin::Sum && (IsWhole(from) || from == ColumnKind::Money))
-          return fmt::format("{}({}{})", name, distinct, arg);
+        // Integers and money sum exactly as they are. A sum of bigint is a numeric: back
+        // to a 64-bit integer, as SQLite's is, it overflows by its total only.
+        if (f == Builtin::Sum && IsWhole(from)) return fmt::format("{}({}{})::bigint", name, distinct, arg);
+        if (f == Builtin::Sum && from == ColumnKind::Money) return fmt::format("{}({}{})", name, distinct, arg);
         return fmt::format("{}({}({})::numeric)::float8", name, distinct, arg);
       }
       case Builtin::Left: return "left(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";

@@ -719,7 +719,8 @@ class DialectPrinter final : public BackendPrinter {
       return "(" + sp_.TextRule(E(a), {ColumnKind::Text, 0}) + " " + op + " " + sp_.TextOperand(E(b)) + ")";
     if (op == "OR")
       if (const Expr* column = SameColumnEqualities(e)) return PaddedIn(*column, EqualityValues(e));
-    if (op == "AND" || op == "OR" || comparison) return "(" + E(a) + " " + op + " " + E(b) + ")";
+    if (op == "AND" || op == "OR") return "(" + E(a) + " " + op + " " + E(b) + ")";
+    if (comparison) return "(" + Operand(a, kb, true) + " " + op + " " + Operand(b, ka, true) + ")";
     if (op == "-" && e.type.kind == ColumnKind::Integer && (ka == ColumnKind::Date || kb == ColumnKind::Date))
       return Call(Builtin::Days, {AsDate(a), AsDate(b)});
     if (e.type.kind == ColumnKind::Date && (op == "+" || op == "-")) {
@@ -733,7 +734,16 @@ class DialectPrinter final : public BackendPrinter {
       return Call(Builtin::Modulo, {E(a), E(b)},
                   IsIntegral(ka) && IsIntegral(kb) ? ColumnKind::Integer : ColumnKind::Float);
     if (op == "||" || (op == "+" && e.type.kind == ColumnKind::Text)) return "(" + Trimmed(a) + " || " + Trimmed(b) + ")";
-    return "(" + E(a) + " " + op + " " + E(b) + ")";
+    return "(" + Operand(a, kb) + " " + op + " " + Operand(b, ka) + ")";
+  }
+
+  // E as an operand of a comparison or arithmetic with a value of kind OTHER: a logical
+  // meets a number as the 1 or 0 it is stored as.
+  // Two logicals compare as logicals, and add up as numbers.
+  std::string Operand(const Expr& e, ColumnKind other, bool comparison = false) {
+    if (e.type.kind == ColumnKind::Logical && IsNumericKind(other) && !(comparison && other == ColumnKind::Logical))
+      return sp_.LogicalAsNumber(E(e));
+    return E(e);
   }
 
   // ---- equalities with a column of a schema made without COLLATE RTRIM (TextPaddings);

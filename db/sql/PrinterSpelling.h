@@ -77,6 +77,8 @@ class PrinterSpelling {
   virtual std::string ColumnDeclaration(ColumnType type, const std::string& declared) const = 0;
   // (SQL) of kind FROM as a logical value: true, false or null.
   virtual std::string AsLogical(const std::string& sql, ColumnKind from) const = 0;
+  // (SQL), a logical value, as the number a LOGICAL column stores: 1, 0 or null.
+  virtual std::string LogicalAsNumber(const std::string& sql) const = 0;
   // "SELECT * FROM (SQL) LIMIT N" in the backend's form.
   virtual std::string Limit(const std::string& sql, long n) const = 0;
   // ARGS of function F; FROM: the kind of the first argument.

@@ -501,6 +501,7 @@ struct ScriptEngine::Impl {
       ++tryFailures;
       ++run.outcome.failedInTry;
       run.outcome.tryErrors.push_back(e.what());
+      if (IsUncomputedFigure(e)) run.outcome.uncomputedFigures.push_back(e.what());
       RunBlock(s.handler, run);
     }
   }

@@ -53,6 +53,9 @@ struct ScriptOutcome {
   int statementsRun = 0;
   int failedInTry = 0;                  // statements that failed inside TRY blocks
   std::vector<std::string> tryErrors;   // their messages, in order
+  // Of those, the ones where a figure could not be computed: it came out not finite,
+  // or out of the range its arithmetic or its column allows (IsUncomputedFigure).
+  std::vector<std::string> uncomputedFigures;
 };
 
 class ScriptEngine {

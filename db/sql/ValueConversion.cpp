@@ -31,6 +31,8 @@ std::string NotFinite(double x) { return fmt::format("{} ({})", kNotFinite, x); 
 
 bool IsNotFiniteMessage(std::string_view message) { return message.find(kNotFinite) != std::string_view::npos; }
 
+bool IsUncomputedFigure(const DatabaseError& e) { return IsNotFiniteMessage(e.what()) || e.SqlState() == "22003"; }
+
 std::string DateOfDayNumber(double days) {
   if (auto d = DateFromDays(days)) return d->ToIso();
   throw DatabaseError(fmt::format("date out of range: day number {} (dates run from 0001-01-01 to 9999-12-31)", days));

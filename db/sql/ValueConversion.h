@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "db/ColumnKind.h"
+#include "db/DatabaseError.h"
 #include "db/Value.h"
 #include "db/sql/Translation.h"
 
@@ -42,6 +43,10 @@ std::string CannotConvert(std::string_view text, bool isBlob, std::string_view w
 // could not be computed, which the run lists).
 std::string NotFinite(double x);
 bool IsNotFiniteMessage(std::string_view message);
+// Whether E says that a figure could not be computed: the message above, or the
+// standard state 22003 (numeric value out of range) of a server whose arithmetic or
+// column refuses the value itself.
+bool IsUncomputedFigure(const DatabaseError& e);
 
 // The ISO date of the day number DAYS (as the dataset layer reads a number in a date
 // column); throws DatabaseError when it lies outside years 1 to 9999.

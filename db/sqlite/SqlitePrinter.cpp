@@ -41,6 +41,8 @@ class SqliteSpelling final : public PrinterSpelling {
   // NOT NOT applies the database's own truth test (the one of CASE WHEN) and prints
   // the value once: printing it twice would double the text at every level of casts.
   std::string AsLogical(const std::string& sql, ColumnKind) const override { return "(NOT NOT " + sql + ")"; }
+  // A logical is stored as the number already.
+  std::string LogicalAsNumber(const std::string& sql) const override { return sql; }
   std::string Limit(const std::string& sql, long n) const override {
     return fmt::format("SELECT * FROM ({} LIMIT {})", sql, n);
   }

@@ -102,8 +102,7 @@ const Case kCases[] = {
      "3.0"},
     {"unknown cast type is an error", "", "SELECT CAST(1 AS SQL_INTGER)", "", "ERROR:unknown type"},
     {"values stored into an integer column are rounded", "INSERT INTO T (Id) VALUES (1),(2)",
-     "UPDATE T SET Qty = IIF(Id = 1, 2.5, -3.5)", "SELECT Qty, typeof(Qty) FROM T ORDER BY Id",
-     "3|integer;-4|integer"},
+     "UPDATE T SET Qty = IIF(Id = 1, 2.5, -3.5)", "SELECT Qty FROM T ORDER BY Id", "3;-4"},
     {"values stored into a money column keep 4 decimals", "INSERT INTO T (Id) VALUES (1)",
      "UPDATE T SET Amt = 10 / 3", "SELECT Amt FROM T", "3.3333"},
     {"insert rounds into integer and money columns", "",
@@ -117,6 +116,9 @@ const Case kCases[] = {
     {"logical column compares with True and False",
      "INSERT INTO T (Id, L) VALUES (1, 1),(2, 0),(3, NULL)",
      "SELECT Id FROM T WHERE L = True OR L = False ORDER BY Id", "", "1;2"},
+    {"logical column meets a number as 1 or 0",
+     "INSERT INTO T (Id, L, Qty) VALUES (1, 1, 1),(2, 0, 1),(3, NULL, 0)",
+     "SELECT Id, L + 1, L * Qty, L + L FROM T WHERE L = 1 OR L < Qty OR 0 = L ORDER BY Id", "", "1|2|1|2;2|1|0|0"},
     {"comparison with null is never true", "INSERT INTO T (Id, L) VALUES (1, 1),(2, 0),(3, NULL)",
      "SELECT Id FROM T WHERE L <> True", "", "2"},
     {"empty text and null differ", "INSERT INTO T (Id, Name) VALUES (1, ''),(2, NULL)",
@@ -353,8 +355,7 @@ std::string SchemaFor(TextColumns columns) {
 // Checks case C: RUN runs its script and returns the rendered rows it is judged by (the
 // check query's, else the script's last SELECT's); an expected "ERROR:" must be raised.
 template <class Run>
-void CheckCase(const Case& c, Run run) {
-  const std::string expected = c.expected;
+void CheckCase(const Case& c, const std::string& expected, Run run) {
   if (expected.rfind("ERROR:", 0) == 0) {
     try {
       run();
@@ -373,7 +374,7 @@ TEST_P(Conformance, Runs) {
   const Case& c = std::get<0>(GetParam());
   EngineDb db(SchemaFor(std::get<1>(GetParam())));
   if (*c.setup) db.Fx().Exec(c.setup);
-  CheckCase(c, [&] {
+  CheckCase(c, c.expected, [&] {
     db::sql::ScriptOutcome out = db.Run(c.script);
     if (*c.check) return db.Query(c.check);
     if (!out.lastSelect) return std::string("<no rows returned>");
@@ -409,11 +410,19 @@ class ConformanceOnPostgres : public ::testing::TestWithParam<Case> {};
 // Cases the PostgreSQL printer does not hold yet, each with what is missing. Every one
 // is a gap to close, not an accepted difference.
 const std::pair<const char*, const char*> kNotYetOnPostgres[] = {
-    {"values stored into an integer column are rounded", "the check asks SQLite's typeof()"},
-    {"sum of integers that overflows is an error", "sum(bigint) is numeric on PostgreSQL: no overflow error"},
-    {"sum of integers overflows only by its total", "sum(bigint) comes back as a numeric beyond 64 bits"},
     {"select into takes the kinds of its expressions", "the check reads SQLite's pragma_table_info"},
 };
+
+// The server's own words for an error a case expects in SQLite's.
+const std::pair<const char*, const char*> kPostgresMessages[] = {
+    {"integer overflow", "bigint out of range"},
+};
+
+std::string ExpectedOnPostgres(const Case& c) {
+  for (const auto& [sqlite, postgres] : kPostgresMessages)
+    if (std::string(c.expected) == std::string("ERROR:") + sqlite) return std::string("ERROR:") + postgres;
+  return c.expected;
+}
 
 TEST_P(ConformanceOnPostgres, Runs) {
   QUORVANE_REQUIRE_PG();
@@ -422,7 +431,7 @@ TEST_P(ConformanceOnPostgres, Runs) {
     if (std::string(name) == c.name) GTEST_SKIP() << "not yet on PostgreSQL: " << gap;
   PgEngineDb pg(PostgresCaseSchema());
   if (*c.setup) pg.Setup(c.setup);
-  CheckCase(c, [&] {
+  CheckCase(c, ExpectedOnPostgres(c), [&] {
     db::sql::ScriptOutcome out = pg.Run(c.script);
     if (*c.check) return pg.Query(c.check);
     if (!out.lastSelect) return std::string("<no rows returned>");

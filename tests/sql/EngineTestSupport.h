@@ -1,6 +1,6 @@
 // EngineTestSupport: a temporary database with the dialect engine on it, for the
-// engine's tests. Rows are set up and checked with plain SQLite through the fixture;
-// scripts run through the engine; results are rendered as compact text
+// engine's tests. Rows are set up and checked through the fixture (plain SQL on
+// SQLite, Fixture.h); scripts run through the engine; results are rendered as compact text
 // ("1|abc|NULL;2|x|3.5", reals always with a decimal point) so that a table of cases
 // can state its expected rows on one line.
 #pragma once
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/Catalog.h"
+#include "db/Connection.h"
 #include "db/Value.h"
 #include "db/sql/ScriptEngine.h"
 #include "tests/support/Fixture.h"
@@ -21,17 +22,38 @@ namespace quorvane::testing {
 
 class EngineDb {
  public:
+  // On the running test's backend (Fixture.h).
   explicit EngineDb(const std::string& schemaSql) : fixture_(schemaSql) { Open(); }
   EngineDb() { Open(); }  // the full schema
 
   Fixture& Fx() { return fixture_; }
-  db::sql::ScriptEngine& Engine() { return *engine_; }
-  db::sql::ScriptOutcome Run(const std::string& script) { return engine_->Execute(script); }
-  // Rows of a plain SQLite query, rendered.
+  db::sql::ScriptEngine& Engine() { return connection_ ? connection_->Engine() : *engine_; }
+  // Runs SCRIPT through the engine. On PostgreSQL it runs through a Connection, as in
+  // the run: its grouped transaction, a savepoint around each statement of a TRY
+  // block, and a commit before Query looks.
+  db::sql::ScriptOutcome Run(const std::string& script) {
+    if (!connection_) return engine_->Execute(script);
+    db::sql::ScriptOutcome out;
+    try {
+      out = connection_->Engine().Execute(script);
+    } catch (...) {
+      connection_->CommitBeforeError();
+      throw;
+    }
+    connection_->CommitWork();
+    return out;
+  }
+  // Rows of a query of the fixture (Fixture::Rows), rendered.
   std::string Query(const std::string& sql) { return Render(fixture_.Rows(sql)); }
 
  private:
   void Open() {
+    if (fixture_.GetBackend() == Backend::Postgres) {
+      connection_ = std::make_unique<db::Connection>("EngineDb");
+      connection_->SetDatabase(fixture_.Uri());
+      connection_->Connect();
+      return;
+    }
     catalog_ = std::make_unique<db::Catalog>(fixture_.Db());
     engine_ = std::make_unique<db::sql::ScriptEngine>(fixture_.Db(), *catalog_, fixture_.Db().MakeEnginePrinter());
   }
@@ -44,6 +66,7 @@ class EngineDb {
   Fixture fixture_;
   std::unique_ptr<db::Catalog> catalog_;
   std::unique_ptr<db::sql::ScriptEngine> engine_;
+  std::unique_ptr<db::Connection> connection_;  // PostgreSQL
 };
 
 inline std::string EngineDb::Render(const db::Value& v) {

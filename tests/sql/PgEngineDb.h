@@ -4,8 +4,8 @@
 // Scripts run through a Connection, as in the run: its grouped transaction, and a
 // savepoint around each statement of a TRY block, where PostgreSQL's failed
 // statement would otherwise abort the whole transaction; what a script did is
-// committed before Query looks. Plain SQL (a case's set-up and check) runs on a
-// session of its own.
+// committed before Query looks. A case's set-up and check run on a session of their
+// own (the set-up through the engine, the check as plain SQL).
 #pragma once
 
 #include <regex>
@@ -24,20 +24,29 @@ class PgEngineDb {
  public:
   // SCHEMA: tables in the conventions' declared types, made in PostgreSQL's types.
   explicit PgEngineDb(const std::string& schema) {
-    // The cases' plain set-up SQL stores 1 and 0 into logical columns, as SQLite takes
-    // them; on the private cluster an integer may be assigned to a boolean column so
-    // that the same set-up serves. Only plain SQL relies on this: the printer converts
-    // every value it stores into a logical column itself.
-    pg_.Db().Exec(
-        "UPDATE pg_catalog.pg_cast SET castcontext = 'a' WHERE castsource = 'integer'::regtype "
-        "AND casttarget = 'boolean'::regtype AND castcontext <> 'a'");
     pg_.Db().Exec(PostgresSchema(schema));
     std::string error;
     connection_.SetDatabase(*db::ParseDatabaseUri(pg_.Uri(), "", &error));
     connection_.Connect();
   }
 
-  void Setup(const std::string& sql) { pg_.Db().Exec(sql); }
+  // A case's set-up SQL runs as it stands, so that it can store what the engine never
+  // would (padded text). Where it stores 1 and 0 into logical columns, as SQLite takes
+  // them, the server refuses it whole (a datatype mismatch) and it runs through the
+  // engine instead, which converts them.
+  void Setup(const std::string& sql) {
+    try {
+      pg_.Db().Exec(sql);
+      return;
+    } catch (const db::DatabaseError& e) {
+      if (e.SqlState() != "42804") throw;
+    }
+    if (!setupEngine_) {
+      setupCatalog_ = std::make_unique<db::Catalog>(pg_.Db());
+      setupEngine_ = std::make_unique<db::sql::ScriptEngine>(pg_.Db(), *setupCatalog_, pg_.Db().MakeEnginePrinter());
+    }
+    setupEngine_->Execute(sql);
+  }
 
   // Runs SCRIPT through the engine and commits. Throws DatabaseError.
   db::sql::ScriptOutcome Run(const std::string& script) {
@@ -76,6 +85,8 @@ class PgEngineDb {
  private:
   PgTestDatabase pg_;
   db::Connection connection_{"PgEngineDb"};
+  std::unique_ptr<db::Catalog> setupCatalog_;
+  std::unique_ptr<db::sql::ScriptEngine> setupEngine_;
 };
 
 }  // namespace quorvane::testing

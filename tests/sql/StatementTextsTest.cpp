@@ -14,6 +14,10 @@
 namespace quorvane::testing {
 namespace {
 
+// Every case runs on each backend.
+class StatementTexts : public BackendTest {};
+QUORVANE_ON_BOTH_BACKENDS(StatementTexts);
+
 // ---- the roll query, one per order and production step
 std::string RollQuery(int order, const std::string& type) {
   const std::string pieceP = ")and ((R.\"Hold\" is NULL) or (R.\"Hold\" = False)) and (R.\"type\"=";
@@ -34,7 +38,7 @@ std::string RollQuery(int order, const std::string& type) {
          ") and ((R.\"Roll\" <> 55555) and (R.\"Roll\" <> 0) and (R.\"Roll\" <> 99999) and (R.\"Roll\" <> 11111))";
 }
 
-TEST(StatementTexts, RollQueryCountsOnlyTheStepsRollsNotHeldNorSpecial) {
+TEST_P(StatementTexts, RollQueryCountsOnlyTheStepsRollsNotHeldNorSpecial) {
   EngineDb db;
   auto roll = [&](int order, const char* type, double number, const char* hold, double imp, double lb, double feet) {
     db.Fx().Exec(fmt::format("INSERT INTO OrderRolls (\"Order\", Type, Roll, Hold, Imp, Lb, Feet) VALUES "
@@ -180,7 +184,7 @@ const char* kCustomerColumns =
     "SELECT Code, Balance, \"Current\", Over30, Over45, Over60, Over90, Over120, Opencr, YtdInv, YtdDol, MtdInv, "
     "MtdDol, Avepaydays, Lsdate, Lsamount, Lpdate, Lpamount FROM Customer ORDER BY Code";
 
-TEST(StatementTexts, AgingStatementsFillBalanceYearMonthAndBuckets) {
+TEST_P(StatementTexts, AgingStatementsFillBalanceYearMonthAndBuckets) {
   struct {
     const char* variant;
     bool split45, fold;
@@ -206,7 +210,7 @@ TEST(StatementTexts, AgingStatementsFillBalanceYearMonthAndBuckets) {
   }
 }
 
-TEST(StatementTexts, ReceivablesStatementsEndInBalancedFigures) {
+TEST_P(StatementTexts, ReceivablesStatementsEndInBalancedFigures) {
   EngineDb db;
   FillReceivables(db);
   db.Run(kReset);
@@ -225,7 +229,7 @@ TEST(StatementTexts, ReceivablesStatementsEndInBalancedFigures) {
 }
 
 // ---- the per-customer value scripts
-TEST(StatementTexts, SiteA1OpenOrderScriptRepairsAndValues) {
+TEST_P(StatementTexts, SiteA1OpenOrderScriptRepairsAndValues) {
   EngineDb db;
   db.Fx().Exec(
       "INSERT INTO \"Order\" (\"Order\", Code, Unit, Quantity, BagRoll, AmtPerCart, TotalPrice, Shipped, Lipat, "
@@ -258,7 +262,7 @@ TEST(StatementTexts, SiteA1OpenOrderScriptRepairsAndValues) {
             "1|1.0|0.0;2|3.0|50.0;3|1.0|0.0;4|1.0|0.0;5|1.0|0.0;6|1.0|0.0;7|0.0|0.0");
 }
 
-TEST(StatementTexts, StockValueScript) {
+TEST_P(StatementTexts, StockValueScript) {
   EngineDb db;
   db.Fx().Exec(
       "INSERT INTO \"Order\" (\"Order\", Code, Unit, Quantity, BagRoll, AmtPerCart, TotalPrice, Instock, HideOrder, "
@@ -278,7 +282,9 @@ TEST(StatementTexts, StockValueScript) {
       "catch all end try;";
   auto out = db.Run(script);
   ASSERT_TRUE(out.lastSelect);
-  EXPECT_EQ(EngineDb::Render(out.lastSelect->rows), "60.0");
+  // A whole money value may come back as an integer or a real, by backend.
+  ASSERT_EQ(out.lastSelect->rows.size(), 1u);
+  EXPECT_EQ(out.lastSelect->rows[0][0].Number(), 60.0);
 }
 
 std::string StoredScript(const std::string& component, const std::string& selectionLine) {
@@ -288,7 +294,7 @@ std::string StoredScript(const std::string& component, const std::string& select
   return text;
 }
 
-TEST(StatementTexts, StoredOpenOrderScriptOfOtherSites) {
+TEST_P(StatementTexts, StoredOpenOrderScriptOfOtherSites) {
   EngineDb db;
   db.Fx().Exec(
       "INSERT INTO \"Order\" (\"Order\", Code, Quantity, TotProduct, TotalPrice, Instock, Billed, Shipped, CommPaid) "
@@ -302,7 +308,7 @@ TEST(StatementTexts, StoredOpenOrderScriptOfOtherSites) {
   EXPECT_EQ(out.lastSelect->columns[0].type.kind, db::ColumnKind::Float);
 }
 
-TEST(StatementTexts, OpenOrderValuationByProductionProgress) {
+TEST_P(StatementTexts, OpenOrderValuationByProductionProgress) {
   EngineDb db;
   db.Fx().Exec(
       "INSERT INTO \"Order\" (\"Order\", Code, Unit, Unitm, Price, Quantity, Billed, CommPaid, TotalPrice, "

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "db/sqlite/SqliteDatabase.h"
 #include "tests/sql/EngineTestSupport.h"
 
 namespace quorvane::testing {
@@ -15,7 +16,7 @@ namespace {
 
 // SQLite's plan for the statement the engine prepared last whose text holds NEEDLE.
 std::string PlanOf(EngineDb& db, const std::string& needle) {
-  sqlite3* handle = db.Fx().Db().Handle();
+  sqlite3* handle = db.Fx().Sqlite().Handle();
   std::string sql;
   for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
     if (std::string text = sqlite3_sql(st); text.find(needle) != std::string::npos && sql.empty()) sql = text;

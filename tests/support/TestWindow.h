@@ -23,7 +23,7 @@ inline db::Date DefaultTestToday() { return db::Date::FromYmd(2024, 3, 14); }
 class TestWindow {
  public:
   explicit TestWindow(const Fixture& db, db::Date today = DefaultTestToday(), SiteIdentifiers sites = {})
-      : TestWindow(db::SqliteUri(db.Path()), today, std::move(sites)) {}
+      : TestWindow(db.Uri(), today, std::move(sites)) {}
   // Over DATABASE, a database of its own (a generated sample).
   TestWindow(const db::DatabaseUri& database, db::Date today, SiteIdentifiers sites = {})
       : frm(Environment(database, today, std::move(sites), &view, &report)) {}

@@ -29,7 +29,7 @@ std::string DaysAgo(int days) { return (kToday - days).ToIso(); }
 
 const char* const kBuckets[] = {"Current", "Over30", "Over45", "Over60", "Over90", "Over120"};
 
-class CustomerPassTest : public ::testing::Test {
+class CustomerPassTest : public testing::BackendTest {
  protected:
   // System.Serial for the run: PROFILE's identifier, plus SUFFIX.
   void SetSite(SiteProfile profile, const std::string& suffix = "") {
@@ -41,12 +41,12 @@ class CustomerPassTest : public ::testing::Test {
   // that the order figures a case sets are the ones the pass values.
   TFrmQuorvane& RunCustomerPass() {
     RunEnvironment env;
-    env.database = db::SqliteUri(db.Path());
+    env.database = db.Uri();
     env.today = kToday;
     env.view = &view;
     env.report = &report;
     frm = std::make_unique<TFrmQuorvane>(env);
-    frm->RuzuConnection.SetDatabasePath(db.Path());
+    frm->RuzuConnection.SetDatabase(db.Uri());
     frm->RuzuConnection.Connect();
     frm->TblSys.Open();
     frm->TblCustomer.Open();
@@ -73,6 +73,8 @@ class CustomerPassTest : public ::testing::Test {
   std::unique_ptr<TFrmQuorvane> frm;
 };
 
+QUORVANE_ON_BOTH_BACKENDS(CustomerPassTest);
+
 // ---- aging -------------------------------------------------------------------
 
 struct AgeCase {
@@ -88,32 +90,30 @@ const AgeCase kAgeCases[] = {
     {120, "Over90", "Over90"},   {121, "Over120", "Over120"}, {400, "Over120", "Over120"},
 };
 
-class AgingTest : public CustomerPassTest, public ::testing::WithParamInterface<bool> {};
+TEST_P(CustomerPassTest, EachAgeLandsInItsBucket) {
+  for (const bool split : {false, true}) {
+    db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM InHead");
+    if (split) SetSite(SiteProfile::SiteA);
+    for (size_t i = 0; i < std::size(kAgeCases); ++i) {
+      db.Insert("Customer", {{"Code", static_cast<int>(i + 1)}});
+      Invoice(static_cast<int>(i + 1), DaysAgo(kAgeCases[i].age), 100.0 + static_cast<double>(i));
+    }
+    TFrmQuorvane& run = RunCustomerPass();
+    EXPECT_EQ(run.bar.Max(), 20);
+    EXPECT_EQ(run.bar.Position(), 19);
 
-TEST_P(AgingTest, EachAgeLandsInItsBucket) {
-  const bool split = GetParam();
-  if (split) SetSite(SiteProfile::SiteA);
-  for (size_t i = 0; i < std::size(kAgeCases); ++i) {
-    db.Insert("Customer", {{"Code", static_cast<int>(i + 1)}});
-    Invoice(static_cast<int>(i + 1), DaysAgo(kAgeCases[i].age), 100.0 + static_cast<double>(i));
-  }
-  TFrmQuorvane& run = RunCustomerPass();
-  EXPECT_EQ(run.bar.Max(), 20);
-  EXPECT_EQ(run.bar.Position(), 19);
-
-  for (size_t i = 0; i < std::size(kAgeCases); ++i) {
-    const int code = static_cast<int>(i + 1);
-    const std::string expected = split ? kAgeCases[i].split : kAgeCases[i].oneBucket;
-    for (const char* bucket : kBuckets)
-      EXPECT_DOUBLE_EQ(Number(bucket, code), bucket == expected ? 100.0 + static_cast<double>(i) : 0.0)
-          << "age " << kAgeCases[i].age << ", " << bucket;
-    EXPECT_DOUBLE_EQ(Number("Balance", code), 100.0 + static_cast<double>(i));
+    for (size_t i = 0; i < std::size(kAgeCases); ++i) {
+      const int code = static_cast<int>(i + 1);
+      const std::string expected = split ? kAgeCases[i].split : kAgeCases[i].oneBucket;
+      for (const char* bucket : kBuckets)
+        EXPECT_DOUBLE_EQ(Number(bucket, code), bucket == expected ? 100.0 + static_cast<double>(i) : 0.0)
+            << "age " << kAgeCases[i].age << ", " << bucket << (split ? ", split" : ", one bucket");
+      EXPECT_DOUBLE_EQ(Number("Balance", code), 100.0 + static_cast<double>(i));
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OneBucketAndSplit, AgingTest, ::testing::Bool());
-
-TEST_F(CustomerPassTest, SplitSitesAndOthers) {
+TEST_P(CustomerPassTest, SplitSitesAndOthers) {
   struct Case {
     SiteProfile profile;
     const char* suffix;
@@ -138,7 +138,7 @@ TEST_F(CustomerPassTest, SplitSitesAndOthers) {
   }
 }
 
-TEST_F(CustomerPassTest, FoldSitesAgeNoFurtherThanNinetyDays) {
+TEST_P(CustomerPassTest, FoldSitesAgeNoFurtherThanNinetyDays) {
   for (SiteProfile fold : {SiteProfile::SiteDx, SiteProfile::SiteEx}) {
     db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM InHead");
     SetSite(fold);
@@ -157,7 +157,7 @@ TEST_F(CustomerPassTest, FoldSitesAgeNoFurtherThanNinetyDays) {
   }
 }
 
-TEST_F(CustomerPassTest, YearAndMonthFigures) {
+TEST_P(CustomerPassTest, YearAndMonthFigures) {
   db.Insert("Customer", {{"Code", 1}});
   Invoice(1, "2023-12-31", 1.0, 1000.0);   // last year: neither
   Invoice(1, "2024-01-01", 2.0, 200.0);    // year to date
@@ -178,7 +178,7 @@ TEST_F(CustomerPassTest, YearAndMonthFigures) {
   EXPECT_DOUBLE_EQ(Number("Over30", 1), 0.0);
 }
 
-TEST_F(CustomerPassTest, CustomerWithoutInvoicesOrReceipts) {
+TEST_P(CustomerPassTest, CustomerWithoutInvoicesOrReceipts) {
   db.Insert("Customer", {{"Code", 9}, {"Balance", 55.0}, {"Current", 5.0}, {"Over30", 1.0},
                          {"Over45", 2.0}, {"Over60", 3.0}, {"Over90", 4.0}, {"Over120", 6.0},
                          {"Opencr", 7.0}, {"YtdInv", 4}, {"Avepaydays", 12.0},
@@ -194,16 +194,16 @@ TEST_F(CustomerPassTest, CustomerWithoutInvoicesOrReceipts) {
   EXPECT_DOUBLE_EQ(Number("Lsamount", 9), 9.5);
 }
 
-TEST_F(CustomerPassTest, FailingStatementStopsThePassAndKeepsWhatRan) {
+TEST_P(CustomerPassTest, FailingStatementStopsThePassAndKeepsWhatRan) {
   db.Insert("Customer", {{"Code", 1}, {"Opencr", 8.0}});
   Invoice(1, DaysAgo(100), 40.0);
-  db.Exec("DROP TABLE Cash");
+  db.Db().Exec("DROP TABLE \"Cash\"");
   RunEnvironment env;
   env.today = kToday;
   env.view = &view;
   env.report = &report;
   TFrmQuorvane run(env);
-  run.RuzuConnection.SetDatabasePath(db.Path());
+  run.RuzuConnection.SetDatabase(db.Uri());
   run.RuzuConnection.Connect();
   run.TblSys.Open();
   run.TblCustomer.Open();
@@ -219,7 +219,7 @@ TEST_F(CustomerPassTest, FailingStatementStopsThePassAndKeepsWhatRan) {
 
 // ---- open credits, payment days, last sale and payment ---------------------------
 
-TEST_F(CustomerPassTest, OpenCreditsComeOffTheBalanceOnly) {
+TEST_P(CustomerPassTest, OpenCreditsComeOffTheBalanceOnly) {
   db.Insert("Customer", {{"Code", 1}});
   Invoice(1, DaysAgo(10), 100.0);
   Invoice(1, DaysAgo(40), 50.0);
@@ -237,7 +237,7 @@ TEST_F(CustomerPassTest, OpenCreditsComeOffTheBalanceOnly) {
   EXPECT_DOUBLE_EQ(Number("Lpamount", 1), 77.0);
 }
 
-TEST_F(CustomerPassTest, AverageDaysToPay) {
+TEST_P(CustomerPassTest, AverageDaysToPay) {
   for (int code : {1, 2, 3}) db.Insert("Customer", {{"Code", code}});
   // 1: one receipt 30 days after its invoice, one open invoice without receipts, and a
   //    paid invoice older than a year that is left out: (30 + 1) / 2 rounds to 16.
@@ -258,7 +258,7 @@ TEST_F(CustomerPassTest, AverageDaysToPay) {
   EXPECT_TRUE(Column("Avepaydays", 3).IsNull());
 }
 
-TEST_F(CustomerPassTest, LastSaleAndLastPayment) {
+TEST_P(CustomerPassTest, LastSaleAndLastPayment) {
   db.Insert("Customer", {{"Code", 1}, {"Lpamount", 3.0}});
   Invoice(1, DaysAgo(30), 0, 0, 11.0);
   Invoice(1, DaysAgo(-5), 0, 0, 22.0);  // dated after today, still the last sale
@@ -270,7 +270,7 @@ TEST_F(CustomerPassTest, LastSaleAndLastPayment) {
   EXPECT_DOUBLE_EQ(Number("Lpamount", 1), 3.0);
 }
 
-TEST_F(CustomerPassTest, BalanceIdentityHoldsForEveryCustomer) {
+TEST_P(CustomerPassTest, BalanceIdentityHoldsForEveryCustomer) {
   for (SiteProfile site : {SiteProfile::SiteC, SiteProfile::SiteA, SiteProfile::SiteEx}) {
     db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM InHead; DELETE FROM Cash");
     SetSite(site);
@@ -312,7 +312,7 @@ testing::Row OrderRow(int order, int code, const testing::Row& more) {
               more);
 }
 
-TEST_F(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
+TEST_P(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
   for (int code : {1, 2}) db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}});
   // price 0.5 each: 400 to produce + 100 in stock - 100 billed not shipped = 200.
   db.Insert("Order", OrderRow(1, 1, {{"Quantity", 1000.0}, {"TotalPrice", 500.0}, {"Totproduct", 600.0},
@@ -332,7 +332,7 @@ TEST_F(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
   EXPECT_DOUBLE_EQ(Number("OpenOrders", 2), 0.0);
 }
 
-TEST_F(CustomerPassTest, StockValueAtEverySite) {
+TEST_P(CustomerPassTest, StockValueAtEverySite) {
   db.Insert("Customer", {{"Code", 1}, {"StockOrders", 99.0}});
   db.Insert("Customer", {{"Code", 2}, {"StockOrders", 99.0}});
   // Rolls of 50 bags: 2.00 a bag, 30 in stock.
@@ -355,7 +355,7 @@ TEST_F(CustomerPassTest, StockValueAtEverySite) {
   EXPECT_FALSE(report.HasFailures());
 }
 
-TEST_F(CustomerPassTest, FailedStockValueKeepsTheFigureAndIsReported) {
+TEST_P(CustomerPassTest, FailedStockValueKeepsTheFigureAndIsReported) {
   db.Insert("Customer", {{"Code", 5}, {"StockOrders", 12.5}});
   db.Insert("Customer", {{"Code", 6}, {"StockOrders", 1.0}});
   // Rolls with neither BagRoll nor AmtPerCart: the unit price divides by zero.
@@ -374,7 +374,7 @@ TEST_F(CustomerPassTest, FailedStockValueKeepsTheFigureAndIsReported) {
 
 // The diagnosis names every order of the customer that the script divides by zero, tells
 // an empty BagRoll from a 0, and leaves out orders the script does not read.
-TEST_F(CustomerPassTest, FailedStockValueNamesTheOrdersBehindIt) {
+TEST_P(CustomerPassTest, FailedStockValueNamesTheOrdersBehindIt) {
   db.Insert("Customer", {{"Code", 5}, {"StockOrders", 12.5}});
   const auto zeroUnits = [](int order, db::Value bagRoll, const testing::Row& more) {
     return OrderRow(order, 5, With({{"Unit", "Cases"}, {"BagRoll", bagRoll}, {"AmtPerCart", 0.0}, {"Quantity", 10.0},
@@ -396,7 +396,7 @@ TEST_F(CustomerPassTest, FailedStockValueNamesTheOrdersBehindIt) {
             "BagRoll 0 and AmtPerCart 0 (its unit count is 0)");
 }
 
-TEST_F(CustomerPassTest, SiteA1RepairsOrdersAndValuesWhatIsLeftToShip) {
+TEST_P(CustomerPassTest, SiteA1RepairsOrdersAndValuesWhatIsLeftToShip) {
   SetSite(SiteProfile::SiteA1);
   db.Insert("Customer", {{"Code", 1}});
   db.Insert("Customer", {{"Code", 2}});
@@ -432,7 +432,7 @@ TEST_F(CustomerPassTest, SiteA1RepairsOrdersAndValuesWhatIsLeftToShip) {
   EXPECT_TRUE(repaired[2][2].IsNull());
 }
 
-TEST_F(CustomerPassTest, LongerThanSiteA1UsesTheStoredScript) {
+TEST_P(CustomerPassTest, LongerThanSiteA1UsesTheStoredScript) {
   SetSite(SiteProfile::SiteA1, "Z");
   db.Insert("Customer", {{"Code", 1}});
   db.Insert("Order", OrderRow(1, 1, {{"Quantity", 10.0}, {"TotalPrice", 100.0}, {"Totproduct", 4.0},
@@ -442,7 +442,7 @@ TEST_F(CustomerPassTest, LongerThanSiteA1UsesTheStoredScript) {
   EXPECT_EQ(db.Scalar("SELECT AmtPerCart FROM \"Order\"").Number(), 0.0);
 }
 
-TEST_F(CustomerPassTest, SiteBValuesByProductionProgress) {
+TEST_P(CustomerPassTest, SiteBValuesByProductionProgress) {
   SetSite(SiteProfile::SiteB);
   db.Insert("Customer", {{"Code", 1}, {"OpenOrders", 5.0}});
   db.Insert("Customer", {{"Code", 2}, {"OpenOrders", 5.0}});

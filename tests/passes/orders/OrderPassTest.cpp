@@ -1,7 +1,6 @@
 // The order walk on small databases, running the real window: production from the
 // rolls, billed and shipped sums, product and finished-stock figures, the closing
 // marks, the stock band and the per-order guard.
-#include "db/DatabaseFactory.h"
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,7 +57,7 @@ class OrderDb {
 
   void Run() {
     RunEnvironment env;
-    env.database = db::SqliteUri(db.Path());
+    env.database = db.Uri();
     env.today = *db::ParseIsoDate("2024-03-14");
     env.view = &view;
     env.report = &report;
@@ -84,6 +83,10 @@ class OrderDb {
   std::set<int> headers_;
 };
 
+// Every case runs on each backend.
+class OrderPass : public testing::BackendTest {};
+QUORVANE_ON_BOTH_BACKENDS(OrderPass);
+
 // --- process type -----------------------------------------------------------------
 
 // One roll of every step's type, each with its own power of two of impressions, so
@@ -94,7 +97,7 @@ void RollOfEveryType(OrderDb& d, int order) {
   for (const auto& [type, imp] : types) d.Roll(order, type, {{"Roll", 1}, {"Imp", imp}});
 }
 
-TEST(OrderPass, ProcessTypeChoosesTheCountedRolls) {
+TEST_P(OrderPass, ProcessTypeChoosesTheCountedRolls) {
   struct Case {
     const char* name;
     Row order;
@@ -142,7 +145,7 @@ TEST(OrderPass, ProcessTypeChoosesTheCountedRolls) {
   }
 }
 
-TEST(OrderPass, RollsOnHoldAndSpecialRollsAreNotCounted) {
+TEST_P(OrderPass, RollsOnHoldAndSpecialRollsAreNotCounted) {
   OrderDb d;
   d.Order({{"Order", 7}, {"Slitting", 1}});
   d.Roll(7, "S", {{"Roll", 1}, {"Imp", 1}, {"Hold", 0}});
@@ -160,7 +163,7 @@ TEST(OrderPass, RollsOnHoldAndSpecialRollsAreNotCounted) {
   EXPECT_EQ(d.Num(7, "Totproduct"), 1 + 4 + 128);
 }
 
-TEST(OrderPass, UnitRule) {
+TEST_P(OrderPass, UnitRule) {
   struct Case {
     const char* name;
     Row order;
@@ -194,7 +197,7 @@ TEST(OrderPass, UnitRule) {
   }
 }
 
-TEST(OrderPass, CrimpedAndConvertedOrdersQueryBothSteps) {
+TEST_P(OrderPass, CrimpedAndConvertedOrdersQueryBothSteps) {
   struct Case {
     const char* name;
     bool bagConverting;      // OrderExt.Converting (type "B"), else crimped (type "C")
@@ -228,7 +231,7 @@ TEST(OrderPass, CrimpedAndConvertedOrdersQueryBothSteps) {
 
 // --- product and finished stock ------------------------------------------------------
 
-TEST(OrderPass, ProductTotalsAtTheProductSites) {
+TEST_P(OrderPass, ProductTotalsAtTheProductSites) {
   struct Case {
     const char* name;
     std::optional<SiteProfile> site;
@@ -257,7 +260,7 @@ TEST(OrderPass, ProductTotalsAtTheProductSites) {
   }
 }
 
-TEST(OrderPass, FinishedStockAfterTheSystemStockstart) {
+TEST_P(OrderPass, FinishedStockAfterTheSystemStockstart) {
   struct Case {
     const char* name;
     Value systemStart;
@@ -285,7 +288,7 @@ TEST(OrderPass, FinishedStockAfterTheSystemStockstart) {
 // SiteA's commission rule compares the finished stock since the customer's Stockstart
 // (strictly later) with the shipped sum. An order whose customer does not exist takes
 // the Stockstart of the customer the previous order found.
-TEST(OrderPass, CustomerStockstart) {
+TEST_P(OrderPass, CustomerStockstart) {
   struct Case {
     const char* name;
     int secondOrdersCode;
@@ -312,7 +315,7 @@ TEST(OrderPass, CustomerStockstart) {
 
 // --- billed and shipped --------------------------------------------------------------
 
-TEST(OrderPass, BilledLines) {
+TEST_P(OrderPass, BilledLines) {
   OrderDb d;
   d.Order({{"Order", 7}});
   const std::vector<Row> lines = {
@@ -332,7 +335,7 @@ TEST(OrderPass, BilledLines) {
   EXPECT_DOUBLE_EQ(d.Num(7, "Billed"), 13.5);
 }
 
-TEST(OrderPass, ShippedLinesPerSite) {
+TEST_P(OrderPass, ShippedLinesPerSite) {
   struct Case {
     const char* name;
     std::optional<SiteProfile> site;
@@ -367,7 +370,7 @@ TEST(OrderPass, ShippedLinesPerSite) {
 
 // --- closing and final figures ----------------------------------------------------------
 
-TEST(OrderPass, ClosingMarksPerSite) {
+TEST_P(OrderPass, ClosingMarksPerSite) {
   struct Case {
     const char* name;
     std::optional<SiteProfile> site;
@@ -393,7 +396,7 @@ TEST(OrderPass, ClosingMarksPerSite) {
   }
 }
 
-TEST(OrderPass, ShipmentsCloseAnOrderOnTheNextRun) {
+TEST_P(OrderPass, ShipmentsCloseAnOrderOnTheNextRun) {
   OrderDb d;
   d.Order({{"Order", 7}, {"Quantity", 100}, {"Lipat", ""}});
   d.Shipment(7, 95, 100, "YES");
@@ -405,7 +408,7 @@ TEST(OrderPass, ShipmentsCloseAnOrderOnTheNextRun) {
   EXPECT_EQ(d.Num(7, "CommPaid"), 1);
 }
 
-TEST(OrderPass, FamilyAClosesOnProduction) {
+TEST_P(OrderPass, FamilyAClosesOnProduction) {
   struct Case {
     const char* name;
     std::optional<SiteProfile> site;
@@ -426,7 +429,7 @@ TEST(OrderPass, FamilyAClosesOnProduction) {
   }
 }
 
-TEST(OrderPass, InstockBand) {
+TEST_P(OrderPass, InstockBand) {
   struct Case {
     double shipped;
     double expected;  // production is 10 impressions
@@ -445,7 +448,7 @@ TEST(OrderPass, InstockBand) {
 
 // --- selection and the guard -----------------------------------------------------------
 
-TEST(OrderPass, SiteA1LeavesClosedShippedOrders) {
+TEST_P(OrderPass, SiteA1LeavesClosedShippedOrders) {
   struct Case {
     const char* name;
     std::optional<SiteProfile> site;
@@ -469,7 +472,7 @@ TEST(OrderPass, SiteA1LeavesClosedShippedOrders) {
   }
 }
 
-TEST(OrderPass, FeetOrderWithoutAcrossFailsAloneAndKeepsTotproductZero) {
+TEST_P(OrderPass, FeetOrderWithoutAcrossFailsAloneAndKeepsTotproductZero) {
   OrderDb d;
   d.Order({{"Order", 1}, {"Unit", "Feet"}, {"Across", 0}, {"Slitting", 1}, {"Totproduct", 55},
            {"Shipped", 3}, {"Instock", 52}});
@@ -486,7 +489,7 @@ TEST(OrderPass, FeetOrderWithoutAcrossFailsAloneAndKeepsTotproductZero) {
 }
 
 // The reason tells an empty Across from a 0, since the operator fixes them differently.
-TEST(OrderPass, FeetOrderReasonTellsEmptyAcrossFromZero) {
+TEST_P(OrderPass, FeetOrderReasonTellsEmptyAcrossFromZero) {
   OrderDb d;
   d.Order({{"Order", 1}, {"Unit", "Feet"}, {"Across", 0}, {"Slitting", 1}});
   d.Order({{"Order", 2}, {"Unit", "Feet"}, {"Slitting", 1}});
@@ -498,7 +501,7 @@ TEST(OrderPass, FeetOrderReasonTellsEmptyAcrossFromZero) {
   EXPECT_EQ(d.report.Failures()[1].reason, "Feet order with Across empty");
 }
 
-TEST(OrderPass, OrderWithoutNumberDoesNotTakeOrderZerosRolls) {
+TEST_P(OrderPass, OrderWithoutNumberDoesNotTakeOrderZerosRolls) {
   OrderDb d;
   d.Order({{"Slitting", 1}, {"Totproduct", 55}});
   d.Roll(0, "S", {{"Roll", 1}, {"Imp", 40}});

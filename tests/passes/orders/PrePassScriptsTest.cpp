@@ -29,7 +29,11 @@ void Line(Fixture& db, int order, double quantity, int bol, Value forStock, Valu
                       {"FromStock", fromStock}, {"OutSourced", outSourced}, {"ReleaseNo", release}});
 }
 
-TEST(PrePassScripts, StockFlagsAndNetStockMovement) {
+// Every case runs on each backend.
+class PrePassScripts : public testing::BackendTest {};
+QUORVANE_ON_BOTH_BACKENDS(PrePassScripts);
+
+TEST_P(PrePassScripts, StockFlagsAndNetStockMovement) {
   Fixture db;
   db.Insert("System", {{"Serial", "ORDINARY-SITE-000"}});
   db.Insert("BlHead", {{"BOL", 1}, {"SHIPPED", "YES"}});
@@ -74,7 +78,7 @@ TEST(PrePassScripts, StockFlagsAndNetStockMovement) {
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM Btran WHERE FromStock = 1").Number(), 2);
 }
 
-TEST(PrePassScripts, ScheduleShippedBilledAndClosed) {
+TEST_P(PrePassScripts, ScheduleShippedBilledAndClosed) {
   Fixture db;
   db.Insert("System", {{"Serial", "ORDINARY-SITE-000"}});
   db.Insert("BlHead", {{"BOL", 1}, {"SHIPPED", "Yes"}});

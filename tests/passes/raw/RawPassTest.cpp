@@ -10,6 +10,7 @@
 #include "app/RunReport.h"
 #include "app/UnQuorvane.h"
 #include "app/ui/NoneView.h"
+#include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/Date.h"
 #include "tests/support/Fixture.h"
@@ -67,9 +68,13 @@ std::string RawFigure(const char* column, const std::string& desc) {
   return std::string("SELECT \"") + column + "\" FROM Raw WHERE \"Desc\" = '" + quoted + "'";
 }
 
+// Every case runs on each backend.
+class RawPass : public testing::BackendTest {};
+QUORVANE_ON_BOTH_BACKENDS(RawPass);
+
 // --- purchase-order closing ---------------------------------------------------
 
-TEST(RawPass, ReceivedQuantityByUnitOfMeasure) {
+TEST_P(RawPass, ReceivedQuantityByUnitOfMeasure) {
   struct Case {
     const char* name;
     db::Value um;
@@ -94,7 +99,7 @@ TEST(RawPass, ReceivedQuantityByUnitOfMeasure) {
   }
 }
 
-TEST(RawPass, ClosesPurchaseOrdersOverNinetyPercent) {
+TEST_P(RawPass, ClosesPurchaseOrdersOverNinetyPercent) {
   struct Case {
     const char* name;
     std::vector<double> received;  // one receipt per value; none: the line keeps Package
@@ -121,7 +126,7 @@ TEST(RawPass, ClosesPurchaseOrdersOverNinetyPercent) {
   }
 }
 
-TEST(RawPass, ReceiptWithoutItemNumberCountsForItsLine) {
+TEST_P(RawPass, ReceiptWithoutItemNumberCountsForItsLine) {
   Fixture db;
   AddSystem(db);
   db.Insert("PoHead", {{"PO", 3}, {"Date", "2023-01-01"}});
@@ -137,7 +142,7 @@ TEST(RawPass, ReceiptWithoutItemNumberCountsForItsLine) {
 
 // --- stock positions ------------------------------------------------------------
 
-TEST(RawPass, StockPositionsFromCountedRolls) {
+TEST_P(RawPass, StockPositionsFromCountedRolls) {
   Fixture db;
   AddSystem(db, false, "2023-01-01");
   AddRaw(db, kFilm, {{"TypeFilm", "POLY"}, {"Lbs", 1.0}, {"Inactive", false}});
@@ -168,27 +173,31 @@ TEST(RawPass, StockPositionsFromCountedRolls) {
 // infinity: the stock-value statement fails inside its TRY and leaves the stored value
 // as it was, and the run lists it as a figure it could not compute (exit code 3); the
 // other positions are computed as usual.
-TEST(RawPass, AnInfiniteStockValueIsNotStored) {
+TEST_P(RawPass, AnInfiniteStockValueIsNotStored) {
   Fixture db;
   AddSystem(db, false, "2023-01-01");
   AddRaw(db, kFilm, {{"TypeFilm", "POLY"}, {"Lbs", 1.0}, {"Inactive", false}, {"Stock", 7.0}});
-  db.Insert("FilmCost", {{"TypeFilm", "POLY"}, {"Cost", 1e308}});
-  AddStockRoll(db, kFilm, 100, {{"Cost", 0.0}});
+  // A cost a money column holds on every backend, at a weight near the largest number.
+  db.Insert("FilmCost", {{"TypeFilm", "POLY"}, {"Cost", 1e10}});
+  AddStockRoll(db, kFilm, 1e300, {{"Cost", 0.0}});
   testing::TestWindow w(db);
   w.Run();
   EXPECT_EQ(Real(db, RawFigure("Stock", kFilm)), 7.0);
-  EXPECT_DOUBLE_EQ(Real(db, RawFigure("Lbs", kFilm)), 100);
+  EXPECT_DOUBLE_EQ(Real(db, RawFigure("Lbs", kFilm)), 1e300);
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM Raw WHERE abs(Stock) > 1e308 OR abs(Lbs) > 1e308"), 0);
   EXPECT_GE(w.report.tryFailures, 1);
   ASSERT_EQ(w.report.Failures().size(), 1u);
   EXPECT_EQ(w.report.Failures()[0].pass, "raw materials");
   EXPECT_EQ(w.report.Failures()[0].record, "QryGetValue");
-  EXPECT_NE(w.report.Failures()[0].reason.find("not a finite number"), std::string::npos) << w.report.Failures()[0].reason;
+  // SQLite's arithmetic gives infinity, which the store refuses; the server refuses the
+  // product itself.
+  const char* reason = GetParam() == testing::Backend::Postgres ? "out of range" : "not a finite number";
+  EXPECT_NE(w.report.Failures()[0].reason.find(reason), std::string::npos) << w.report.Failures()[0].reason;
 }
 
 // The defaults the scripts compare with: a null takes 0 or false, a value already
 // there is kept, column by column (a row with one null keeps its other values).
-TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
+TEST_P(RawPass, DefaultsFillOnlyTheNullColumns) {
   Fixture db;
   AddSystem(db);
   AddRaw(db, kFilm, {{"MinStock", 7}, {"Inactive", true}});
@@ -221,9 +230,13 @@ TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
   };
   for (const Expect& c : cases) EXPECT_EQ(Real(db, c.sql), c.value) << c.sql;
   // Roll by roll: Hold (null is read as -1) and Lock (null is read as -1).
-  const char* rolls = "SELECT group_concat(CAST(Roll AS INTEGER) || ':' || IFNULL(Hold, -1) || '/' || IFNULL(\"Lock\", -1), ' ') "
-                      "FROM (SELECT * FROM OrderRolls ORDER BY Roll)";
-  EXPECT_EQ(db.Scalar(rolls).Text(), "1:0/1 2:1/1 3:0/-1 4:0/-1 5:1/-1");
+  std::string rolls;
+  for (const auto& r : db.Rows("SELECT Roll, Hold, \"Lock\" FROM OrderRolls ORDER BY Roll")) {
+    auto flag = [](const db::Value& v) { return v.IsNull() ? std::string("-1") : std::to_string(v.Integer()); };
+    rolls += (rolls.empty() ? "" : " ") + std::to_string(static_cast<int>(r[0].Number())) + ":" + flag(r[1]) + "/" +
+             flag(r[2]);
+  }
+  EXPECT_EQ(rolls, "1:0/1 2:1/1 3:0/-1 4:0/-1 5:1/-1");
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM Raw WHERE MinStock IS NULL OR MinStock2 IS NULL OR "
                      "MinStock3 IS NULL OR Inactive IS NULL"),
             0);
@@ -235,7 +248,7 @@ TEST(RawPass, DefaultsFillOnlyTheNullColumns) {
 
 // Each default is a guarded statement of its own: a site whose OrderExt lacks one of the
 // flag columns still gets the other seven defaulted.
-TEST(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
+TEST_P(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
   std::string schema = Fixture::SchemaText();
   const std::string column = "\"UseStock2\"";
   const auto at = schema.find(column);
@@ -251,7 +264,7 @@ TEST(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
   EXPECT_THROW(w.Run(), db::DatabaseError);
   EXPECT_EQ(w.frm.Position().step, "check the database");
   EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM OrderExt WHERE CustFilm1 IS NULL"), 1);
-  w.frm.RuzuConnection.SetDatabasePath(db.Path());
+  w.frm.RuzuConnection.SetDatabase(db.Uri());
   w.frm.RuzuConnection.Connect();
   w.frm.QryGetValue.ExecSQL();
   w.frm.RuzuConnection.Disconnect();
@@ -260,7 +273,7 @@ TEST(RawPass, AMissingFlagColumnLeavesTheOtherDefaultsDone) {
             1);
 }
 
-TEST(RawPass, NoInventoryStartCountsNothing) {
+TEST_P(RawPass, NoInventoryStartCountsNothing) {
   Fixture db;
   AddSystem(db, false, nullptr);
   AddRaw(db, kFilm, {{"Lbs", 80.0}, {"LbsOrders", 5.0}, {"Stock", 12.0}, {"Inactive", false}});
@@ -272,7 +285,7 @@ TEST(RawPass, NoInventoryStartCountsNothing) {
   EXPECT_TRUE(db.Scalar(RawFigure("Stock", kFilm)).IsNull());
 }
 
-TEST(RawPass, TwoInventoryStartDatesEndThePass) {
+TEST_P(RawPass, TwoInventoryStartDatesEndThePass) {
   Fixture db;
   AddSystem(db, false, "2020-01-01");
   db.Insert("System", {{"Serial", "TESTSITE"}, {"RawStart", "2021-01-01"}});
@@ -290,7 +303,7 @@ TEST(RawPass, TwoInventoryStartDatesEndThePass) {
   EXPECT_TRUE(db.Scalar(RawFigure("ToPurchase", kFilm)).IsNull());
 }
 
-TEST(RawPass, PerPlantPositionsRoundEachRollAndLeaveOutOverReceivedLines) {
+TEST_P(RawPass, PerPlantPositionsRoundEachRollAndLeaveOutOverReceivedLines) {
   Fixture db;
   AddSystem(db, true);
   AddRaw(db, kFilm, {{"Inactive", false}});
@@ -317,7 +330,7 @@ TEST(RawPass, PerPlantPositionsRoundEachRollAndLeaveOutOverReceivedLines) {
   EXPECT_EQ(Real(db, "SELECT InStock FROM RawPlant WHERE Plant = 'P2'"), 0);
 }
 
-TEST(RawPass, PlantOptionOffKeepsRawPlantButUpdatesTheNeedColumns) {
+TEST_P(RawPass, PlantOptionOffKeepsRawPlantButUpdatesTheNeedColumns) {
   Fixture db;
   AddSystem(db, false);
   AddRaw(db, kFilm, {{"Inactive", false}});
@@ -391,7 +404,7 @@ Needs NeedsOf(Fixture& db, int order) {
   return needs;
 }
 
-TEST(RawPass, NeedRules) {
+TEST_P(RawPass, NeedRules) {
   const bool T = true, F = false;
   struct Case {
     const char* name;
@@ -442,7 +455,7 @@ TEST(RawPass, NeedRules) {
   for (const Case& c : cases) EXPECT_EQ(NeedsOf(db, order++), c.needs) << c.name;
 }
 
-TEST(RawPass, OrdersThatDoNotEnterTheNeeds) {
+TEST_P(RawPass, OrdersThatDoNotEnterTheNeeds) {
   struct Case {
     const char* name;
     Row orderChange;
@@ -487,7 +500,7 @@ TEST(RawPass, OrdersThatDoNotEnterTheNeeds) {
   EXPECT_EQ(Real(db, RawFigure("NeedOrder", kFilm)), 1000);
 }
 
-TEST(RawPass, ConsumptionDesignationAndReceipts) {
+TEST_P(RawPass, ConsumptionDesignationAndReceipts) {
   Fixture db;
   AddSystem(db);
   AddRaw(db, kFilm, {{"Inactive", false}});
@@ -513,7 +526,7 @@ TEST(RawPass, ConsumptionDesignationAndReceipts) {
   EXPECT_EQ(Real(db, RawFigure("NeedOrder", kFilm)), 650);
 }
 
-TEST(RawPass, FinishedAndReceivedOrdersAreDropped) {
+TEST_P(RawPass, FinishedAndReceivedOrdersAreDropped) {
   struct Case {
     const char* name;
     OrderShape shape;
@@ -552,7 +565,7 @@ TEST(RawPass, FinishedAndReceivedOrdersAreDropped) {
   }
 }
 
-TEST(RawPass, OnOrderAddsWhatIsBoughtForOrders) {
+TEST_P(RawPass, OnOrderAddsWhatIsBoughtForOrders) {
   Fixture db;
   AddSystem(db);
   AddRaw(db, kFilm, {{"Inactive", false}});
@@ -569,7 +582,7 @@ TEST(RawPass, OnOrderAddsWhatIsBoughtForOrders) {
   EXPECT_EQ(Real(db, RawFigure("ToPurchase", kFilm)), 750);
 }
 
-TEST(RawPass, NeedPurchasePerPlant) {
+TEST_P(RawPass, NeedPurchasePerPlant) {
   struct Case {
     const char* name;
     double inStock;
@@ -605,7 +618,7 @@ TEST(RawPass, NeedPurchasePerPlant) {
 
 // --- the loop: pounds available and quantity to purchase -----------------------
 
-TEST(RawPass, PurchaseQuantityOfEveryRawMaterial) {
+TEST_P(RawPass, PurchaseQuantityOfEveryRawMaterial) {
   // Inactive raw materials keep their stored figures, so the loop's rule shows alone.
   struct Case {
     const char* desc;
@@ -635,7 +648,7 @@ TEST(RawPass, PurchaseQuantityOfEveryRawMaterial) {
   }
 }
 
-TEST(RawPass, EveryActiveRawMaterialGetsItsNeeds) {
+TEST_P(RawPass, EveryActiveRawMaterialGetsItsNeeds) {
   Fixture db;
   AddSystem(db);
   const std::string quoted = "O'NEIL 2 MIL";
@@ -661,7 +674,7 @@ TEST(RawPass, EveryActiveRawMaterialGetsItsNeeds) {
   EXPECT_EQ(Real(db, "SELECT OrderNo FROM SetTemp"), 3);
 }
 
-TEST(RawPass, RawMaterialWithoutDescriptionGetsNoNeeds) {
+TEST_P(RawPass, RawMaterialWithoutDescriptionGetsNoNeeds) {
   Fixture db;
   AddSystem(db);
   AddRaw(db, "", {{"Inactive", false}, {"NeedOrder", 5}});
@@ -672,7 +685,7 @@ TEST(RawPass, RawMaterialWithoutDescriptionGetsNoNeeds) {
   EXPECT_EQ(Real(db, "SELECT ToPurchase FROM Raw"), 5);
 }
 
-TEST(RawPass, EmptyRawTable) {
+TEST_P(RawPass, EmptyRawTable) {
   Fixture db;
   AddSystem(db);
   db.Insert("Order", {{"Order", 1}, {"RawDesc", ""}, {"TypeFilm", "POLY"}, {"Colors", 2.0},
@@ -682,7 +695,7 @@ TEST(RawPass, EmptyRawTable) {
   db.Insert("OrderExt", {{"Order", 1}});
   RunWindow(db);
   // With no active raw material the need script does not run: no work table is made.
-  EXPECT_EQ(Real(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'SetTemp'"), 0);
+  EXPECT_EQ(db::Catalog(db.Db()).FindTable("SetTemp"), nullptr);
 }
 
 }  // namespace
