@@ -127,7 +127,7 @@ bool PostgresDatabase::TransactionFailed() const { return PQtransactionStatus(co
 // database; nulls sort last; parameters are "$N" and the printer states their types;
 // rows are named by the key column that quorvane-db create gives the tables (the
 // physical address changes on every update).
-const Dialect& PostgresDatabase::GetDialect() const {
+const Dialect& PostgresDialect() {
   static const Dialect postgres{.failedStatementAbortsTransaction = true,
                                 .oneWriterExcludesAll = false,
                                 .nullsSortFirst = false,
@@ -144,6 +144,8 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .falseSql = "FALSE"};
   return postgres;
 }
+
+const Dialect& PostgresDatabase::GetDialect() const { return PostgresDialect(); }
 
 // The printer's SQL calls only PostgreSQL's own functions: nothing to install.
 std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { return sql::MakePostgresPrinter(); }

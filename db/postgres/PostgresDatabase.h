@@ -24,6 +24,10 @@ struct pg_result;
 
 namespace quorvane::db {
 
+// The dialect of every PostgreSQL session (PostgresDatabase::GetDialect), for the
+// parts that make SQL without one (the schema).
+const Dialect& PostgresDialect();
+
 class PostgresDatabase final : public Database {
  public:
   // Connects to URI and sets the session up with SETTINGS. Throws DatabaseError.
