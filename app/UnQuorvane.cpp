@@ -266,6 +266,10 @@ void TFrmQuorvane::WalkOrders() {
   bltran.SetFilter(kShipmentLineFilter);
   bltran.SetFiltered(true);
 
+  // Each order's reads and writes run in a guarded unit: the walk's groups may read
+  // from one snapshot (on a server), so that the details read for the next orders
+  // serve them, and a conflict with another program's write retries the order.
+  RuzuConnection.SetSnapshotGroups(true);
   TblOrder.First();
   while (!TblOrder.Eof()) {
     position_.record = "order " + TblOrder.FieldByName("Order").AsString();
@@ -304,6 +308,7 @@ void TFrmQuorvane::WalkOrders() {
     progress.Done();
     ProcessMessages();
   }
+  RuzuConnection.SetSnapshotGroups(false);
   position_.record.clear();
 }
 

@@ -22,9 +22,12 @@ class ChangeTracker {
   virtual std::uint64_t OtherCommits() = 0;
   // TABLE as stored; TEMPORARY: the connection's temporary table of that name.
   virtual std::uint64_t RowsWritten(const std::string& table, bool temporary) const = 0;
-  // False when OtherCommits() grows on every call, so that no kept read can ever be
+  // ROWS rows of TABLE written by the layer itself (a dataset's post), for a backend
+  // that does not see its rows written; one that does (SQLite's hook) ignores this.
+  virtual void NoteRowsWritten(const std::string& /*table*/, bool /*temporary*/, std::int64_t /*rows*/) {}
+  // False while OtherCommits() grows on every call, so that no kept read can be
   // served again: reading ahead (rows for later records) would then only cost the
-  // database work and the client a wait.
+  // database work and the client a wait. Asked before each read ahead.
   virtual bool KeptReadsCanHold() const { return true; }
 };
 

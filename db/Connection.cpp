@@ -73,6 +73,8 @@ struct Connection::Impl {
   std::unordered_map<std::string, std::uint64_t, FoldedHash, FoldedEqual> scriptWrites;
   std::uint64_t scriptWritesAnywhere = 0;
 
+  bool snapshotGroups = false;  // SetSnapshotGroups
+
   // Guarded units open now, and savepoints taken in the open group.
   int guardDepth = 0;
   int guardsInGroup = 0;
@@ -180,7 +182,9 @@ void Connection::BeginWork() {
   // Where one writer excludes all, the group takes the write lock now (SQLite's
   // IMMEDIATE), so it never fails half-way when another program starts writing
   // between our reads and our first write.
-  impl_->db->Exec(impl_->db->GetDialect().beginWork);
+  const Dialect& dialect = impl_->db->GetDialect();
+  impl_->db->Exec(impl_->snapshotGroups && !dialect.snapshotBeginWork.empty() ? dialect.snapshotBeginWork
+                                                                              : dialect.beginWork);
   impl_->groupOpen = true;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
@@ -210,6 +214,18 @@ Connection::ReadStamp Connection::StampFor(const std::string& table, bool tempor
 }
 
 bool Connection::KeptReadsCanHold() const { return impl_->tracker && impl_->tracker->KeptReadsCanHold(); }
+
+void Connection::NoteRowsWritten(const std::string& table, bool temporary, std::int64_t rows) {
+  if (impl_->tracker) impl_->tracker->NoteRowsWritten(table, temporary, rows);
+}
+
+void Connection::SetSnapshotGroups(bool on) {
+  if (impl_->snapshotGroups == on) return;
+  // The open group keeps the isolation it began with; a backend whose groups need no
+  // snapshot of their own keeps it open.
+  if (impl_->db && !impl_->db->GetDialect().snapshotBeginWork.empty()) CommitWork();
+  impl_->snapshotGroups = on;
+}
 
 void Connection::MaybeCommit() {
   if (!InWork() || impl_->guardDepth > 0) return;

@@ -98,6 +98,15 @@ class Connection {
   void SetStatementListener(std::function<void()> listener);
   // True while a grouped transaction is open.
   bool InWork() const;
+  // ON: the groups begun from now on read from one snapshot of the database, where
+  // other programs can commit beside a group (Dialect::snapshotBeginWork), so that
+  // datasets may serve what they read within the group (see StampFor) and a row
+  // another program changed after the group's first read cannot be written over: the
+  // write fails as a conflict (DatabaseError::Conflict), which RunGuarded retries in a
+  // new group. For walks whose writes run in guarded units; statements outside a unit
+  // would end the run on such a conflict, so long set-based scripts run without it.
+  // Commits the open group when the setting changes on such a backend.
+  void SetSnapshotGroups(bool on);
 
   // Guarded units: work whose failure is one record's or one statement's (a statement
   // of a TRY block, an order under the per-order guard, a guarded open). Where a
@@ -133,6 +142,9 @@ class Connection {
   // False when no kept read can ever be served on this database (its ChangeTracker
   // says so): datasets then read only what they show now. REQUIRES: IsConnected().
   bool KeptReadsCanHold() const;
+  // ROWS rows of TABLE (as stored; TEMPORARY: the temporary table) written by a
+  // dataset's post, for a backend that cannot see the rows its statements write.
+  void NoteRowsWritten(const std::string& table, bool temporary, std::int64_t rows);
 
   // Records every value changed through the connection (see ChangeRecorder.h):
   // attached at Connect, finished at Disconnect, told of every failed statement.

@@ -15,7 +15,8 @@
 //  - rowIdentity: the SQL expression that names a row (see RowId);
 //  - temporary tables: a `#` table keeps its `#` in its quoted name, so it can never
 //    hide or drop a permanent table of the same name;
-//  - the words of the layer's own SQL: how a grouped transaction begins, the text
+//  - the words of the layer's own SQL: how a grouped transaction begins (and one
+//    that reads from one snapshot), the text
 //    rule (db/TrailingBlanks.h) as SQL, null-safe equality, the logical constants.
 #pragma once
 
@@ -33,6 +34,10 @@ struct Dialect {
   std::string rowIdentity;
   char parameterPrefix = '?';  // "?1", "$1"
   std::string beginWork = "BEGIN IMMEDIATE";
+  // How a grouped transaction begins whose reads must all see one snapshot of the
+  // database (Connection::SetSnapshotGroups); "" where beginWork's groups already do,
+  // as nobody else can commit while one is open.
+  std::string snapshotBeginWork = "";
   // The text rule around SQL "{}" (trailing blanks not counted, bytes in order).
   std::string textRulePrefix = "";
   std::string textRuleSuffix = " COLLATE RTRIM";

@@ -12,7 +12,10 @@
 // most kGuardedAttempts times in all; any other error, or the conflict of the last
 // attempt, leaves it as it left the body, for the guard's catch block. A unit inside
 // another unit is not retried on its own: rolling it back would keep the locks the
-// outer one holds, so the conflict goes on to the outermost unit.
+// outer one holds, so the conflict goes on to the outermost unit. After a
+// serialization failure (a snapshot group read a row another session changed since)
+// the group is committed before the retry (the work before the unit stays stored; the
+// unit's own was rolled back): only a new transaction sees the row as it is now.
 #pragma once
 
 #include "db/Connection.h"
@@ -40,6 +43,9 @@ class GuardedUnit {
 };
 
 inline constexpr int kGuardedAttempts = 3;
+// The SQLSTATE of a write refused because the row changed after the transaction's
+// snapshot.
+inline constexpr const char* kSerializationFailure = "40001";
 
 // Runs BODY() as a guarded unit (see above). BEFORE_RETRY() runs after a conflict
 // rolled the unit back and before BODY runs again: it puts what the body reads from
@@ -49,6 +55,7 @@ template <class Body, class BeforeRetry>
 int RunGuarded(Connection& connection, Body&& body, BeforeRetry&& beforeRetry) {
   const bool outermost = !connection.InGuardedUnit();
   for (int attempt = 1;; ++attempt) {
+    bool staleSnapshot = false;
     try {
       GuardedUnit unit(connection);
       body();
@@ -56,8 +63,10 @@ int RunGuarded(Connection& connection, Body&& body, BeforeRetry&& beforeRetry) {
       return attempt;
     } catch (const DatabaseError& e) {
       if (!e.Conflict() || !outermost || attempt >= kGuardedAttempts) throw;
+      staleSnapshot = e.SqlState() == kSerializationFailure;
     }
     connection.CheckWorkIntact();
+    if (staleSnapshot) connection.CommitWork();
     beforeRetry();
   }
 }

@@ -106,6 +106,8 @@ void Table::Impl::LoadRow(const Statement& st) {
   for (size_t k = 0; k < selectedFields.size(); ++k)
     fields[selectedFields[k]]->Load(st.Column(static_cast<int>(k + 1)));
   eof = false;
+  rowStamp.reset();
+  if (!dialect.oneWriterExcludesAll) rowStamp = Stamp();
 }
 
 // The statements that fetch rows; they change with the fetched columns.
@@ -136,6 +138,17 @@ void Table::Impl::LoadFirstRowOf(Statement& st) {
   if (st.Step()) LoadRow(st);
   else LoadEmpty();
   st.Reset();
+}
+
+void Table::Impl::ReloadCurrent() {
+  try {
+    Statement& rl = Prepared(reload, ReloadSql());
+    rl.Bind(1, row);
+    LoadFirstRowOf(rl);
+  } catch (...) {
+    conn.CommitBeforeError();
+    throw;
+  }
 }
 
 
@@ -474,8 +487,16 @@ void Table::Edit() {
   Sync();
   Impl& m = *impl_;
   if (m.state == State::Edit) return;
-  if (m.eof)
-    throw DatabaseError((def_.component.empty() ? def_.table : def_.component) + ": no current record to edit");
+  const std::string who = def_.component.empty() ? def_.table : def_.component;
+  if (m.eof) throw DatabaseError(who + ": no current record to edit");
+  // In a snapshot group, a record read before it began (or read in it and written
+  // since) is read again, so that what the post computes from starts from the
+  // group's own view of the row: a change another program commits after that read
+  // makes the post fail as a conflict instead of being written over.
+  if (!m.dialect.oneWriterExcludesAll && m.conn.KeptReadsCanHold() && m.rowStamp != m.Stamp()) {
+    m.ReloadCurrent();
+    if (m.eof) throw DatabaseError(who + ": the record to edit no longer exists in '" + def_.table + "'");
+  }
   m.state = State::Edit;
 }
 
@@ -518,8 +539,10 @@ void Table::Post() {
     const Connection::ReadStamp before = m.Stamp();
     st.Run();
     st.Reset();
-    if (m.conn.Database().Changes() == 0)
+    const std::int64_t written = m.conn.Database().Changes();
+    if (written == 0)
       throw DatabaseError(who + ": the record being edited no longer exists in '" + def_.table + "'");
+    m.conn.NoteRowsWritten(m.storedName, m.storedTemporary, written);
     // The rows read ahead stay good when this post wrote the current record alone
     // (no trigger wrote other rows of the table) and no key column: the records after
     // it are as they were read, and still come after it.
@@ -555,14 +578,7 @@ void Table::Cancel() {
   for (const auto& f : m.fields) modified = modified || f->Modified();
   m.state = State::Browse;
   if (!modified) return;
-  try {
-    Statement& rl = m.Prepared(m.reload, m.ReloadSql());
-    rl.Bind(1, m.row);
-    m.LoadFirstRowOf(rl);
-  } catch (...) {
-    m.conn.CommitBeforeError();
-    throw;
-  }
+  m.ReloadCurrent();
 }
 
 bool Table::FindKey(std::string_view key) {

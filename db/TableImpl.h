@@ -155,10 +155,16 @@ struct Table::Impl {
   std::unordered_map<std::string, KeptRows> foundKeys;
   std::string followWhereSql;  // whereSql with "key >= ?1" for "key = ?1"; "" when a
                                // detail cannot follow
+  std::string followOrderSql;  // orderSql for it: the key, which is never null there,
+                               // in the order its index has on every backend
   std::unique_ptr<Statement> followStatement;
 
   bool eof = true;
   RowId row;                          // the current record
+  // What the current record was read under, where other programs can commit beside
+  // the run (Dialect::oneWriterExcludesAll false): Edit reads it again when the stamp
+  // has changed since, so that a snapshot group writes only rows it read itself.
+  std::optional<Connection::ReadStamp> rowStamp;
   std::uint64_t moves = 0;            // changes of the current record
   std::uint64_t masterMovesSeen = ~0ULL;
 
@@ -253,6 +259,8 @@ struct Table::Impl {
 
   // Steps ST once: its row becomes the current record, or there is none (Eof).
   void LoadFirstRowOf(Statement& st);
+  // Reads the current record again as the database has it now (none left: Eof).
+  void ReloadCurrent();
 };
 
 }  // namespace quorvane::db

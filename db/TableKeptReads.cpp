@@ -23,6 +23,7 @@ void Table::Impl::LoadKept(const KeptRows& kept, size_t i) {
   const size_t width = selectedFields.size();
   for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(Value(kept.values[i * width + k]));
   eof = false;
+  rowStamp = kept.stamp;
 }
 
 // Steps ST up to LIMIT rows into kept rows stamped STAMP.
@@ -77,7 +78,7 @@ bool Table::Impl::GroupFromFollowing(double key) {
 bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
   following.reset();
   Statement& st =
-      Prepared(followStatement, selectSql + followWhereSql + orderSql + " LIMIT " + std::to_string(kFollowRows));
+      Prepared(followStatement, selectSql + followWhereSql + followOrderSql + " LIMIT " + std::to_string(kFollowRows));
   BindCommon(def, st);
   Following f{ReadKept(st, Stamp(), kFollowRows), {}, key, 0, false};
   const size_t width = selectedFields.size();
@@ -125,6 +126,7 @@ void Table::Impl::LoadGrouped() {
   const size_t width = selectedFields.size();
   for (size_t k = 0; k < width; ++k) fields[selectedFields[k]]->Load(std::move(g.values[i * width + k]));
   eof = false;
+  rowStamp = g.stamp;
 }
 
 // Next from the group read ahead: true when it served the move.

@@ -101,6 +101,11 @@ void Table::Impl::ComposeOrder() {
                     nulls);
   order.push_back(rowSql);
   orderSql = " ORDER BY " + Joined(order, ", ");
+  // The following read has "key >= ?1": without a null to place, the first column
+  // orders plainly, as its index does on a backend that sorts nulls last, so that the
+  // server reads the index from the key on instead of sorting the rest of the table.
+  if (!keyColumns.empty()) order[0].resize(order[0].size() - nulls.size());
+  followOrderSql = " ORDER BY " + Joined(order, ", ");
 }
 
 // The keyset step: the records after the current one in index order (its key values

@@ -80,7 +80,7 @@ std::optional<TableInfo> PostgresCatalogSource::Load(std::string_view name, bool
       "SELECT i.relname, x.indisunique, array_to_string(ARRAY(SELECT a.attname FROM unnest(x.indkey) "
       "WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
       "ORDER BY k.n), E'\\x1f') FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
-      "WHERE x.indrelid = $1::oid ORDER BY i.oid");
+      "WHERE x.indrelid = $1::oid AND x.indexprs IS NULL ORDER BY i.oid");
   idx.Bind(1, Value(found->oid));
   while (idx.Step()) {
     IndexInfo i;

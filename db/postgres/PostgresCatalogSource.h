@@ -5,7 +5,8 @@
 // schema (current_schema()), by name without regard to letter case (a site's tables
 // may be lower case or quoted mixed case); an exact spelling wins over another case.
 // Column kinds come from the types (PostgresTypes.h). The row key column (RowKey.h) is
-// not listed among the columns; HasRowKey says whether it is there. See
+// not listed among the columns; HasRowKey says whether it is there. Indexes on
+// expressions are left out: their keys are no columns a dataset could name. See
 // CatalogSource.h for the contract.
 #pragma once
 

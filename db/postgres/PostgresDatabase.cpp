@@ -91,6 +91,7 @@ void PostgresDatabase::ForgetStatement(const std::string& name) {
 std::string PostgresDatabase::NextStatementName() { return "qv_" + std::to_string(++statementCounter_); }
 
 void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
+  NoteCommandOutcome(result, sql);
   const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
     const char* n = PQcmdTuples(result);
@@ -100,6 +101,42 @@ void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
   DatabaseError e = PostgresError(conn_, result, sql);
   PQclear(result);
   throw e;
+}
+
+void PostgresDatabase::NoteCommandOutcome(pg_result* result, const std::string& sql) {
+  const PGTransactionStatusType state = PQtransactionStatus(conn_);
+  if (state == PQTRANS_INTRANS && !snapshot_ && sql == PostgresDialect().snapshotBeginWork &&
+      result && PQresultStatus(result) == PGRES_COMMAND_OK) {
+    snapshot_ = true;
+    ++epoch_;
+  } else if (state != PQTRANS_INTRANS && snapshot_) {
+    // Committed, rolled back or failed: the next transaction sees a newer database.
+    snapshot_ = false;
+    ++epoch_;
+  }
+  if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) return;
+  const std::string_view command = PQcmdStatus(result);
+  const auto startsWith = [&](std::string_view word) { return command.substr(0, word.size()) == word; };
+  if (startsWith("ROLLBACK") ||
+      (writingTriggers_ && (startsWith("INSERT") || startsWith("UPDATE") || startsWith("DELETE") ||
+                            startsWith("MERGE") || startsWith("TRUNCATE"))))
+    ++unknownWrites_;
+}
+
+std::uint64_t PostgresDatabase::SnapshotEpoch() {
+  if (!InSnapshot()) ++epoch_;
+  return epoch_;
+}
+
+bool PostgresDatabase::InSnapshot() const { return snapshot_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
+
+void PostgresDatabase::LookForWritingTriggers() {
+  auto st = Prepare(
+      "SELECT EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname NOT IN "
+      "('RI_FKey_check_ins', 'RI_FKey_check_upd', 'RI_FKey_noaction_del', 'RI_FKey_noaction_upd', "
+      "'RI_FKey_restrict_del', 'RI_FKey_restrict_upd')) OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c "
+      "ON c.oid = r.ev_class WHERE c.relkind IN ('r', 'p'))");
+  writingTriggers_ = !st->Step() || st->ColumnInteger(0) != 0;
 }
 
 void PostgresDatabase::Exec(std::string_view sql) {
@@ -127,7 +164,7 @@ bool PostgresDatabase::TransactionFailed() const { return PQtransactionStatus(co
 // database; nulls sort last; parameters are "$N" and the printer states their types;
 // rows are named by the key column that quorvane-db create gives the tables (the
 // physical address changes on every update).
-const Dialect& PostgresDatabase::GetDialect() const {
+const Dialect& PostgresDialect() {
   static const Dialect postgres{.failedStatementAbortsTransaction = true,
                                 .oneWriterExcludesAll = false,
                                 .nullsSortFirst = false,
@@ -135,6 +172,7 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .rowIdentity = std::string(kRowKeyColumn),
                                 .parameterPrefix = '$',
                                 .beginWork = "BEGIN",
+                                .snapshotBeginWork = "BEGIN ISOLATION LEVEL REPEATABLE READ",
                                 .textRulePrefix = "(rtrim(",
                                 .textRuleSuffix = ", ' ') COLLATE \"C\")",
                                 .textRuleOnBothSides = true,
@@ -144,6 +182,8 @@ const Dialect& PostgresDatabase::GetDialect() const {
                                 .falseSql = "FALSE"};
   return postgres;
 }
+
+const Dialect& PostgresDatabase::GetDialect() const { return PostgresDialect(); }
 
 // The printer's SQL calls only PostgreSQL's own functions: nothing to install.
 std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { return sql::MakePostgresPrinter(); }
@@ -158,7 +198,7 @@ std::unique_ptr<BulkInsert> PostgresDatabase::BeginBulkInsert(const std::string&
 }
 
 std::unique_ptr<ChangeTracker> PostgresDatabase::MakeChangeTracker() {
-  return std::make_unique<PostgresChangeTracker>();
+  return std::make_unique<PostgresChangeTracker>(*this);
 }
 
 }  // namespace quorvane::db

@@ -24,6 +24,10 @@ struct pg_result;
 
 namespace quorvane::db {
 
+// The dialect of every PostgreSQL session (PostgresDatabase::GetDialect), for the
+// parts that make SQL without one (the schema).
+const Dialect& PostgresDialect();
+
 class PostgresDatabase final : public Database {
  public:
   // Connects to URI and sets the session up with SETTINGS. Throws DatabaseError.
@@ -66,6 +70,22 @@ class PostgresDatabase final : public Database {
   // For the statements and loads of this session: one more wait for the server, for SQL.
   void CountRoundTrip(const std::string& sql) { roundTrips_.Count(sql); }
 
+  // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
+  // mean that both reads saw one snapshot: the session is in the same repeatable-read
+  // transaction (begun by the dialect's snapshotBeginWork) as when it last answered.
+  // Outside one every answer is new, as each statement may see other programs'
+  // commits. InSnapshot(): such a transaction is open and not failed.
+  std::uint64_t SnapshotEpoch();
+  bool InSnapshot() const;
+  // Writes of this session that no table's count can stand for: a rollback to a
+  // savepoint (it undoes rows this session wrote), and, where the database has
+  // triggers or rules that may write (WritesMayReachFurther), every write.
+  std::uint64_t UnknownWrites() const { return unknownWrites_; }
+  // Looks once whether any trigger or rule of the database may write rows of other
+  // tables (or other rows) than a statement names: from then on every write counts
+  // as an unknown one. Foreign-key checks do not count; cascading actions do.
+  void LookForWritingTriggers();
+
  private:
   pg_conn* conn_ = nullptr;
   std::string where_;
@@ -74,6 +94,12 @@ class PostgresDatabase final : public Database {
   std::uint64_t statementCounter_ = 0;
   PostgresRoundTrips roundTrips_;
   std::vector<std::string> forgotten_;  // prepared statements not yet deallocated
+  // See SnapshotEpoch and UnknownWrites.
+  void NoteCommandOutcome(pg_result* result, const std::string& sql);
+  std::uint64_t epoch_ = 0;
+  bool snapshot_ = false;        // in a repeatable-read transaction of snapshotBeginWork
+  std::uint64_t unknownWrites_ = 0;
+  bool writingTriggers_ = false;
 };
 
 }  // namespace quorvane::db

@@ -7,7 +7,9 @@
 // text that reads back as the same double), strings are UTF-8 and backslashes in
 // literals are plain characters (standard_conforming_strings). A lock wait has a
 // limit, so that a row another program holds fails one record instead of stalling
-// the night; a statement may get a limit too. The URI's own options ("options=-c
+// the night; a statement may get a limit too. Compiling plans to machine code (jit)
+// is off: the run's statements are many and short, and a server compiles one whose
+// estimate is high (a correlated sum per row) for seconds before it runs in less. The URI's own options ("options=-c
 // lock_timeout=2s") may state either limit, and then that one holds.
 #pragma once
 
