@@ -98,10 +98,12 @@ int Create(const std::string& uriText) {
 }
 
 // What check tells besides problems: trailing blanks in the run's text columns (the
-// run ignores them) and text indexes its lookups cannot use.
-void PrintTextInformation(quorvane::db::Database& database) {
+// run ignores them; a server database is not surveyed for them) and text indexes its
+// lookups cannot use.
+void PrintTextInformation(quorvane::db::Database& database, bool server) {
   std::int64_t values = 0;
-  const auto counts = quorvane::tools::CountTrailingBlanks(database);
+  const auto counts = server ? std::vector<quorvane::tools::TrailingBlankCount>{}
+                             : quorvane::tools::CountTrailingBlanks(database);
   for (const auto& c : counts) values += c.values;
   if (values > 0) {
     std::cout << fmt::format("information: {} text values carry trailing blanks, which the run ignores:\n", values);
@@ -112,8 +114,12 @@ void PrintTextInformation(quorvane::db::Database& database) {
   const auto uncollated = quorvane::tools::IndexesWithoutTextCollation(database);
   if (!uncollated.empty()) {
     std::cout << fmt::format(
-        "information: {} text column{} of indexes lack COLLATE RTRIM; results are right, but the run's "
-        "text lookups cannot use them (recreate them with the collation):\n",
+        fmt::runtime(server ? "information: {} text column{} of indexes have no companion index under the text rule; results "
+                 "are right, but the run's text lookups cannot use them (give each index INDEX a companion "
+                 "INDEX_text_rule on the same keys, each text key written rtrim(key, ' ') COLLATE \"C\", as "
+                 "quorvane-db create makes it):\n"
+               : "information: {} text column{} of indexes lack COLLATE RTRIM; results are right, but the run's "
+                 "text lookups cannot use them (recreate them with the collation):\n"),
         uncollated.size(), uncollated.size() == 1 ? "" : "s");
     for (const auto& u : uncollated) std::cout << "  " << u << "\n";
   }
@@ -124,9 +130,7 @@ int Check(const std::string& uriText) {
   const std::string path = uri.Display();
   const auto database = OpenExisting(uri, quorvane::db::OpenMode::ReadOnly);
   const auto problems = quorvane::db::CheckAgainstSchema(*database);
-  // The text information surveys a file's stored padding and index collations; a
-  // server database is not surveyed.
-  if (!IsServer(uri)) PrintTextInformation(*database);
+  PrintTextInformation(*database, IsServer(uri));
   if (problems.empty()) {
     std::cout << "ok: " << path << " has every table, column and index the run needs\n";
     return kExitOk;

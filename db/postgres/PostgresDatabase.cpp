@@ -8,6 +8,7 @@
 #include "db/postgres/PostgresCopyIn.h"
 #include "db/postgres/PostgresError.h"
 #include "db/postgres/PostgresPrinter.h"
+#include "db/postgres/PostgresSchema.h"
 #include "db/postgres/PostgresStatement.h"
 #include "db/postgres/RowKey.h"
 
@@ -150,6 +151,22 @@ void PostgresDatabase::Exec(std::string_view sql) {
   PQclear(r);
   if (rolledBack)
     throw DatabaseError("COMMIT rolled back a transaction that an earlier error had aborted", 1, text).SetFatal();
+}
+
+std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std::string& index) {
+  auto companion = Prepare("SELECT 1 FROM pg_catalog.pg_class WHERE relkind = 'i' AND relname = $1 "
+                           "AND pg_catalog.pg_table_is_visible(oid)");
+  companion->Bind(1, Value(index + std::string(kTextRuleIndexSuffix)));
+  if (companion->Step()) return {};
+  auto columns = Prepare(
+      "SELECT a.attname FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class i ON i.oid = x.indexrelid "
+      "JOIN pg_catalog.pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = ANY (x.indkey) "
+      "WHERE i.relname = $1 AND pg_catalog.pg_table_is_visible(i.oid) "
+      "ORDER BY array_position(x.indkey::int2[], a.attnum)");
+  columns->Bind(1, Value(index));
+  std::vector<std::string> names;
+  while (columns->Step()) names.push_back(columns->Column(0).Text());
+  return names;
 }
 
 std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {

@@ -47,6 +47,9 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
   std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
   std::int64_t RoundTrips() const override { return roundTrips_.Total(); }
+  // The run compares text by the rule in its SQL, which only the index's companion
+  // under the rule (PostgresSchema.h) serves: without it, every column of the index.
+  std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index) override;
 
   // Where this session is, for messages: "host:port/database" (never a password).
   const std::string& Where() const { return where_; }

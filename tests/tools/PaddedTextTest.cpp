@@ -9,6 +9,7 @@
 #include "db/sqlite/SqliteDatabase.h"
 #include "db/sqlite/SqliteStatement.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/PgTestDatabase.h"
 #include "tests/tools/TempPath.h"
 #include "tools/PaddedText.h"
 #include "tools/SampleData.h"
@@ -58,6 +59,16 @@ TEST(CheckText, ListsTextIndexColumnsWithoutTheCollation) {
   EXPECT_EQ(IndexesWithoutTextCollation(db.Db()), std::vector<std::string>{});
   db.Exec(R"(DROP INDEX "Raw_by_Desc"; CREATE INDEX "Raw_by_Desc" ON "Raw" ("Desc" COLLATE BINARY);
              DROP INDEX "Order_by_Code"; CREATE INDEX "Order_by_Code" ON "Order" ("Code" COLLATE BINARY))");
+  EXPECT_EQ(IndexesWithoutTextCollation(db.Db()), std::vector<std::string>{"Raw_by_Desc (Desc)"});
+}
+
+// On a server the run's lookups apply the rule in their SQL: an index serves them
+// through its companion under the rule, which quorvane-db create makes.
+TEST(CheckText, ListsTextIndexesWithoutTheirCompanionUnderTheRuleOnAServer) {
+  QUORVANE_REQUIRE_PG();
+  testing::Fixture db(testing::Backend::Postgres);
+  EXPECT_EQ(IndexesWithoutTextCollation(db.Db()), std::vector<std::string>{});
+  db.Db().Exec(R"(DROP INDEX "Raw_by_Desc_text_rule")");
   EXPECT_EQ(IndexesWithoutTextCollation(db.Db()), std::vector<std::string>{"Raw_by_Desc (Desc)"});
 }
 
