@@ -52,6 +52,7 @@ PostgresCopyIn::PostgresCopyIn(PostgresDatabase& db, const std::string& table, c
   std::string names;
   for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + QuoteName(c);
   sql_ = "COPY " + QuoteName(table) + " (" + names + ") FROM STDIN";
+  db_.FlushDeferred();
   db_.CountRoundTrip(sql_);
   pg_result* r = PQexec(db_.Handle(), sql_.c_str());
   if (PQresultStatus(r) != PGRES_COPY_IN) {

@@ -53,6 +53,7 @@ constexpr std::size_t kDeallocateBatch = 64;
 
 pg_result* PostgresDatabase::PrepareAndDescribe(const std::string& name, const std::string& sql,
                                                 pg_result** prepared) {
+  FlushDeferred();
   roundTrips_.Count("(prepare) " + sql);
   *prepared = nullptr;
   if (PQenterPipelineMode(conn_) != 1) {
@@ -81,7 +82,11 @@ pg_result* PostgresDatabase::PrepareAndDescribe(const std::string& name, const s
 
 void PostgresDatabase::ForgetStatement(const std::string& name) {
   forgotten_.push_back(name);
-  if (forgotten_.size() < kDeallocateBatch || !conn_ || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+  // Kept savepoint commands go with a command whose outcome is checked, never here
+  // (this runs in destructors, and its outcome is not looked at).
+  if (forgotten_.size() < kDeallocateBatch || !conn_ || PQtransactionStatus(conn_) == PQTRANS_INERROR ||
+      !deferred_.empty())
+    return;
   std::string sql;
   for (const std::string& n : forgotten_) sql += "DEALLOCATE \"" + n + "\";";
   roundTrips_.Count("(deallocate)");
@@ -140,10 +145,26 @@ void PostgresDatabase::LookForWritingTriggers() {
   writingTriggers_ = !st->Step() || st->ColumnInteger(0) != 0;
 }
 
+namespace {
+
+bool Deferrable(const std::string& sql) { return sql.starts_with("SAVEPOINT ") || sql.starts_with("RELEASE SAVEPOINT "); }
+
+}  // namespace
+
 void PostgresDatabase::Exec(std::string_view sql) {
-  const std::string text(sql);
+  std::string text(sql);
+  if (Deferrable(text) && PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+    deferred_.push_back(std::move(text));
+    return;
+  }
+  // The kept commands first, in the same simple query: the server runs them in order
+  // and stops at the first that fails, whose error is the result.
+  std::string sent;
+  for (const std::string& d : deferred_) sent += d + ";";
+  deferred_.clear();
+  sent += text;
   roundTrips_.Count(text);
-  pg_result* r = PQexec(conn_, text.c_str());
+  pg_result* r = PQexec(conn_, sent.c_str());
   Check(r, text);
   // COMMIT of a transaction that an error aborted succeeds as a ROLLBACK: its work is
   // gone, which must never pass for stored.
@@ -167,6 +188,60 @@ std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std
   std::vector<std::string> names;
   while (columns->Step()) names.push_back(columns->Column(0).Text());
   return names;
+}
+
+void PostgresDatabase::FlushDeferred() {
+  if (deferred_.empty()) return;
+  std::string sent;
+  for (const std::string& d : deferred_) sent += (sent.empty() ? "" : ";") + d;
+  deferred_.clear();
+  roundTrips_.Count("(savepoints)");
+  Check(PQexec(conn_, sent.c_str()), sent);
+}
+
+pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
+                                          const int* lengths, const int* formats) {
+  if (deferred_.empty() || PQenterPipelineMode(conn_) != 1) {
+    FlushDeferred();
+    return PQexecPrepared(conn_, name.c_str(), count, values, lengths, formats, 0);
+  }
+  const std::vector<std::string> commands = std::move(deferred_);
+  deferred_.clear();
+  bool sent = true;
+  for (const std::string& c : commands)
+    sent = sent && PQsendQueryParams(conn_, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 0) == 1 &&
+         PQpipelineSync(conn_) == 1;
+  pg_result* failed = nullptr;  // the first kept command that failed
+  std::string failedSql;
+  pg_result* result = nullptr;
+  if (sent) {
+    // Each request's result is followed by a null; the sync ends the pipeline. After
+    // a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
+    for (const std::string& c : commands) {
+      pg_result* r = PQgetResult(conn_);
+      while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+      if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
+        failed = r;
+        failedSql = c;
+      } else {
+        PQclear(r);
+      }
+    }
+    result = PQgetResult(conn_);
+    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+    while (pg_result* r = PQgetResult(conn_)) {
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+  }
+  PQexitPipelineMode(conn_);
+  if (failed) {
+    PQclear(result);
+    Check(failed, failedSql);  // throws
+  }
+  return result;
 }
 
 std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {

@@ -73,6 +73,16 @@ class PostgresDatabase final : public Database {
   // For the statements and loads of this session: one more wait for the server, for SQL.
   void CountRoundTrip(const std::string& sql) { roundTrips_.Count(sql); }
 
+  // SAVEPOINT and RELEASE SAVEPOINT inside an open transaction answer nothing the run
+  // waits for: Exec keeps them and sends them ahead of the next command, in its round
+  // trip (a guarded order then costs no wait of its own for them). An error of one of
+  // them is raised by that next command. ExecPrepared runs the prepared statement NAME
+  // so (in a pipeline, where some are kept); FlushDeferred sends them on their own,
+  // for a command that cannot take them along. Both throw DatabaseError.
+  pg_result* ExecPrepared(const std::string& name, int count, const char* const* values, const int* lengths,
+                          const int* formats);
+  void FlushDeferred();
+
   // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
   // mean that both reads saw one snapshot: the session is in the same repeatable-read
   // transaction (begun by the dialect's snapshotBeginWork) as when it last answered.
@@ -97,6 +107,7 @@ class PostgresDatabase final : public Database {
   std::uint64_t statementCounter_ = 0;
   PostgresRoundTrips roundTrips_;
   std::vector<std::string> forgotten_;  // prepared statements not yet deallocated
+  std::vector<std::string> deferred_;   // savepoint commands not yet sent
   // See SnapshotEpoch and UnknownWrites.
   void NoteCommandOutcome(pg_result* result, const std::string& sql);
   std::uint64_t epoch_ = 0;

@@ -62,8 +62,8 @@ void PostgresStatement::Execute() {
   PQclear(result_);
   result_ = nullptr;
   db_->CountRoundTrip(sql_);
-  pg_result* r = PQexecPrepared(db_->Handle(), name_.c_str(), static_cast<int>(params_.size()), values.data(),
-                                lengths.data(), formats.data(), 0);
+  pg_result* r =
+      db_->ExecPrepared(name_, static_cast<int>(params_.size()), values.data(), lengths.data(), formats.data());
   db_->Check(r, sql_);
   result_ = r;
   executed_ = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/Database.h"
@@ -52,6 +53,49 @@ TEST(PostgresRoundTrips, EachRequestCostsOneWait) {
   before = db->RoundTrips();
   st.reset();
   EXPECT_EQ(db->RoundTrips() - before, 0) << "a statement's end waits for the next batch";
+}
+
+// A guarded unit's savepoint and its release go to the server with the next command:
+// the unit costs only its own statements' waits, and what they did is as it would be.
+TEST(PostgresRoundTrips, SavepointsTravelWithTheNextCommand) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  auto db = Session(pg);
+  db->Exec("CREATE TABLE t (v bigint)");
+  auto insert = db->Prepare("INSERT INTO t VALUES ($1)");
+  db->Exec("BEGIN");
+  const std::int64_t before = db->RoundTrips();
+  for (int i = 1; i <= 3; ++i) {
+    db->Exec("SAVEPOINT g");
+    insert->Reset();
+    insert->Bind(1, db::Value(i));
+    insert->Run();
+    if (i == 2)
+      db->Exec("ROLLBACK TO SAVEPOINT g");  // the unit undone: its savepoint was there
+    db->Exec("RELEASE SAVEPOINT g");
+  }
+  EXPECT_EQ(db->RoundTrips() - before, 4) << "three inserts and the rollback";
+  db->Exec("COMMIT");
+  auto sum = db->Prepare("SELECT sum(v) FROM t");
+  ASSERT_TRUE(sum->Step());
+  EXPECT_EQ(sum->ColumnInteger(0), 4);
+
+  // A kept command that fails is raised by the command it travels with, which never
+  // runs; the transaction is then failed, as after any error.
+  db->Exec("BEGIN");
+  db->Exec("RELEASE SAVEPOINT nosuch");
+  insert->Reset();
+  insert->Bind(1, db::Value(100));
+  try {
+    insert->Run();
+    ADD_FAILURE() << "no error";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("nosuch"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(db->TransactionFailed());
+  db->Exec("ROLLBACK");
+  ASSERT_TRUE((sum->Reset(), sum->Step()));
+  EXPECT_EQ(sum->ColumnInteger(0), 4);
 }
 
 TEST(PostgresRoundTrips, AFailedPrepareReportsItsErrorAndLeavesTheSessionUsable) {
