@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "db/Catalog.h"
 #include "db/DatabaseError.h"
 #include "db/RunLock.h"
 #include "db/SchemaText.h"
@@ -49,6 +50,15 @@ std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode) {
 
 std::unique_ptr<Database> OpenScratchDatabase() {
   return std::make_unique<SqliteDatabase>(":memory:", SqliteDatabase::Mode::Create);
+}
+
+std::vector<TableInfo> TablesMadeBy(std::string_view schemaSql) {
+  const std::unique_ptr<Database> reference = OpenScratchDatabase();
+  reference->Exec(schemaSql);
+  Catalog catalog(*reference);
+  std::vector<TableInfo> tables;
+  for (const std::string& name : catalog.TableNames()) tables.push_back(*catalog.FindTable(name));
+  return tables;
 }
 
 DatabaseUri SqliteUri(const std::string& path) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/ChangeRecorder.h"
@@ -34,6 +35,10 @@ std::unique_ptr<Database> OpenDatabase(const DatabaseUri& uri, OpenMode mode);
 // An empty database of its own, in memory, gone when closed: a reference to compare
 // catalogues with (the embedded schema made in it says what the run needs).
 std::unique_ptr<Database> OpenScratchDatabase();
+
+// The tables SCHEMA_SQL makes (CREATE TABLE and CREATE INDEX in the conventions'
+// declared types), in its order, as the catalogue reads them from a scratch database.
+std::vector<TableInfo> TablesMadeBy(std::string_view schemaSql);
 
 // The URI of the SQLite file PATH (as given: not made absolute).
 DatabaseUri SqliteUri(const std::string& path);

@@ -17,14 +17,7 @@ namespace {
 constexpr int kRowsPerRead = 5000;
 
 // The tables of the compiled-in schema, in schema order, as its catalogue has them.
-std::vector<db::TableInfo> ConventionTables() {
-  const std::unique_ptr<db::Database> reference = db::OpenScratchDatabase();
-  reference->Exec(db::SchemaSql());
-  db::Catalog catalog(*reference);
-  std::vector<db::TableInfo> tables;
-  for (const std::string& name : catalog.TableNames()) tables.push_back(*catalog.FindTable(name));
-  return tables;
-}
+std::vector<db::TableInfo> ConventionTables() { return db::TablesMadeBy(db::SchemaSql()); }
 
 std::int64_t CountRows(db::Database& db, const std::string& table) {
   auto st = db.Prepare("SELECT count(*) FROM " + db::QuoteName(table));

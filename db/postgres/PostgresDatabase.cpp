@@ -65,19 +65,27 @@ pg_result* PostgresDatabase::PrepareAndDescribe(const std::string& name, const s
   pg_result* description = nullptr;
   if (PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) == 1 &&
       PQsendDescribePrepared(conn_, name.c_str()) == 1 && PQpipelineSync(conn_) == 1) {
-    // Each request's result is followed by a null; the sync ends the pipeline.
-    *prepared = PQgetResult(conn_);
-    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
-    description = PQgetResult(conn_);
-    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
-    while (pg_result* r = PQgetResult(conn_)) {
-      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-      PQclear(r);
-      if (sync) break;
-    }
+    *prepared = NextPipelineResult();
+    description = NextPipelineResult();
+    AwaitPipelineSync();
   }
   PQexitPipelineMode(conn_);
   return description;
+}
+
+// Each request's result is followed by a null; the sync ends the pipeline.
+pg_result* PostgresDatabase::NextPipelineResult() {
+  pg_result* result = PQgetResult(conn_);
+  while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+  return result;
+}
+
+void PostgresDatabase::AwaitPipelineSync() {
+  while (pg_result* r = PQgetResult(conn_)) {
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
 }
 
 void PostgresDatabase::ForgetStatement(const std::string& name) {
@@ -216,11 +224,9 @@ pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, co
   std::string failedSql;
   pg_result* result = nullptr;
   if (sent) {
-    // Each request's result is followed by a null; the sync ends the pipeline. After
-    // a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
+    // After a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
     for (const std::string& c : commands) {
-      pg_result* r = PQgetResult(conn_);
-      while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
+      pg_result* r = NextPipelineResult();
       if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
         failed = r;
         failedSql = c;
@@ -228,13 +234,8 @@ pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, co
         PQclear(r);
       }
     }
-    result = PQgetResult(conn_);
-    while (pg_result* extra = PQgetResult(conn_)) PQclear(extra);
-    while (pg_result* r = PQgetResult(conn_)) {
-      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-      PQclear(r);
-      if (sync) break;
-    }
+    result = NextPipelineResult();
+    AwaitPipelineSync();
   }
   PQexitPipelineMode(conn_);
   if (failed) {

@@ -100,6 +100,11 @@ class PostgresDatabase final : public Database {
   void LookForWritingTriggers();
 
  private:
+  // In pipeline mode: the result of the next request sent (the caller frees it), and
+  // the rest of the results up to the pipeline's sync.
+  pg_result* NextPipelineResult();
+  void AwaitPipelineSync();
+
   pg_conn* conn_ = nullptr;
   std::string where_;
   std::string schema_;

@@ -737,9 +737,9 @@ class DialectPrinter final : public BackendPrinter {
     return "(" + Operand(a, kb) + " " + op + " " + Operand(b, ka) + ")";
   }
 
-  // E as an operand of a comparison or arithmetic with a value of kind OTHER: a logical
-  // meets a number as the 1 or 0 it is stored as.
-  // Two logicals compare as logicals, and add up as numbers.
+  // E as an operand of a comparison (COMPARISON) or of arithmetic with a value of kind
+  // OTHER: a logical meets a number as the 1 or 0 it is stored as. Two logicals compare
+  // as logicals, and add up as numbers.
   std::string Operand(const Expr& e, ColumnKind other, bool comparison = false) {
     if (e.type.kind == ColumnKind::Logical && IsNumericKind(other) && !(comparison && other == ColumnKind::Logical))
       return sp_.LogicalAsNumber(E(e));

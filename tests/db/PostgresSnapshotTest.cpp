@@ -14,6 +14,7 @@
 #include "db/GuardedUnit.h"
 #include "db/Table.h"
 #include "db/sql/ScriptEngine.h"
+#include "tests/db/LayerFixture.h"
 #include "tests/support/PgTestDatabase.h"
 
 namespace quorvane::testing {
@@ -49,7 +50,7 @@ class Snapshot : public ::testing::Test {
 };
 
 TEST_F(Snapshot, AKeptReadServesOnlyWithinTheGroupThatReadIt) {
-  db::Table sys(run_, {"TblSys", "Sys", "", {}, {}, {"Serial"}});
+  db::Table sys(run_, Def("TblSys", "Sys", "", {}, {}, {"Serial"}));
   sys.Open();
   sys.FieldByName("Serial");  // fetched with every read from now on
   run_.SetSnapshotGroups(true);
@@ -85,7 +86,7 @@ TEST_F(Snapshot, AKeptReadServesOnlyWithinTheGroupThatReadIt) {
 }
 
 TEST_F(Snapshot, AWriteOfTheGroupItselfDropsItsKeptReadsOfThatTable) {
-  db::Table sys(run_, {"TblSys", "Sys", "", {}, {}, {"Serial"}});
+  db::Table sys(run_, Def("TblSys", "Sys", "", {}, {}, {"Serial"}));
   sys.Open();
   run_.SetSnapshotGroups(true);
   run_.BeginWork();
@@ -107,7 +108,7 @@ TEST_F(Snapshot, AWriteOfTheGroupItselfDropsItsKeptReadsOfThatTable) {
 }
 
 TEST_F(Snapshot, AChangeCommittedAfterTheGroupReadTheRowIsNeverWrittenOver) {
-  db::Table ord(run_, {"TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}});
+  db::Table ord(run_, Def("TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}));
   ord.Open();
   ord.FieldByName("Quantity");  // fetched with every read from now on
   run_.SetSnapshotGroups(true);
@@ -134,7 +135,7 @@ TEST_F(Snapshot, AChangeCommittedAfterTheGroupReadTheRowIsNeverWrittenOver) {
 }
 
 TEST_F(Snapshot, ARowReadInAnEarlierGroupIsReadAgainBeforeItIsEdited) {
-  db::Table ord(run_, {"TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}});
+  db::Table ord(run_, Def("TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}));
   ord.Open();
   ord.FieldByName("Quantity");  // fetched with every read from now on
   run_.SetSnapshotGroups(true);

@@ -20,6 +20,20 @@
 
 namespace quorvane::testing {
 
+// Runs SCRIPT through CONNECTION's engine, as the run does, and commits what it did
+// (after an error, what came before it), so that another session sees it.
+inline db::sql::ScriptOutcome RunAndCommit(db::Connection& connection, const std::string& script) {
+  db::sql::ScriptOutcome out;
+  try {
+    out = connection.Engine().Execute(script);
+  } catch (...) {
+    connection.CommitBeforeError();
+    throw;
+  }
+  connection.CommitWork();
+  return out;
+}
+
 class EngineDb {
  public:
   // On the running test's backend (Fixture.h).
@@ -32,16 +46,7 @@ class EngineDb {
   // the run: its grouped transaction, a savepoint around each statement of a TRY
   // block, and a commit before Query looks.
   db::sql::ScriptOutcome Run(const std::string& script) {
-    if (!connection_) return engine_->Execute(script);
-    db::sql::ScriptOutcome out;
-    try {
-      out = connection_->Engine().Execute(script);
-    } catch (...) {
-      connection_->CommitBeforeError();
-      throw;
-    }
-    connection_->CommitWork();
-    return out;
+    return connection_ ? RunAndCommit(*connection_, script) : engine_->Execute(script);
   }
   // Rows of a query of the fixture (Fixture::Rows), rendered.
   std::string Query(const std::string& sql) { return Render(fixture_.Rows(sql)); }

@@ -49,17 +49,7 @@ class PgEngineDb {
   }
 
   // Runs SCRIPT through the engine and commits. Throws DatabaseError.
-  db::sql::ScriptOutcome Run(const std::string& script) {
-    db::sql::ScriptOutcome out;
-    try {
-      out = connection_.Engine().Execute(script);
-    } catch (...) {
-      connection_.CommitBeforeError();
-      throw;
-    }
-    connection_.CommitWork();
-    return out;
-  }
+  db::sql::ScriptOutcome Run(const std::string& script) { return RunAndCommit(connection_, script); }
 
   std::string Query(const std::string& sql) {
     auto st = pg_.Db().Prepare(sql);

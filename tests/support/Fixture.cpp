@@ -108,13 +108,8 @@ void Fixture::CreatePostgres(const std::string& schemaSql) {
   db_ = db::OpenDatabase(uri_, db::OpenMode::ReadWrite);
   // The schema is written in the conventions' declared types; the server gets the
   // tables the catalogue reads from it, as quorvane-db create makes them.
-  const std::unique_ptr<db::Database> reference = db::OpenScratchDatabase();
-  reference->Exec(schemaSql);
-  db::Catalog catalog(*reference);
-  std::vector<db::TableInfo> tables;
-  for (const std::string& name : catalog.TableNames()) tables.push_back(*catalog.FindTable(name));
   db_->Exec("BEGIN");
-  for (const std::string& sql : db::SchemaStatementsFor(uri_, tables)) db_->Exec(sql);
+  for (const std::string& sql : db::SchemaStatementsFor(uri_, db::TablesMadeBy(schemaSql))) db_->Exec(sql);
   db_->Exec("COMMIT");
 }
 
