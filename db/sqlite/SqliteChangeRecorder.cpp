@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "db/Catalog.h"
+#include "db/ChangeCellLog.h"
 #include "db/DatabaseError.h"
 #include "db/SqlQuote.h"
 #include "db/sqlite/SqliteDatabase.h"
@@ -64,22 +65,26 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-// Same type and same value: a value set to what it held is no change (an integer 5
-// and a real 5.0 differ, as they do in the file).
-bool SameValue(sqlite3_value* a, sqlite3_value* b) {
-  const int type = sqlite3_value_type(a);
-  if (type != sqlite3_value_type(b)) return false;
-  switch (type) {
-    case SQLITE_NULL: return true;
-    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
-    case SQLITE_FLOAT: return sqlite3_value_double(a) == sqlite3_value_double(b);
+// A value of SQLite's as the change log keeps it; text and blob are views into V.
+CellValue ToCell(sqlite3_value* v) {
+  CellValue c;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER: c.kind = CellValue::Kind::Integer; c.integer = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.kind = CellValue::Kind::Real; c.real = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+      c.kind = CellValue::Kind::Text;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      c.bytes = std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v)));
+      break;
+    }
     default: {
-      const void* pa = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
-      const void* pb = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
-      const int na = sqlite3_value_bytes(a);
-      return na == sqlite3_value_bytes(b) && (na == 0 || std::memcmp(pa, pb, na) == 0);
+      c.kind = CellValue::Kind::Blob;
+      const auto* blob = static_cast<const char*>(sqlite3_value_blob(v));
+      c.bytes = std::string_view(blob, blob ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
     }
   }
+  return c;
 }
 
 // The length of the well-formed UTF-8 sequence at S[I] (of N bytes), or 0 when the
@@ -140,17 +145,17 @@ void AppendJsonString(std::string& out, const char* s, int n) {
 // A value as JSON, as the database holds it: numbers as numbers (a real in its
 // shortest form that reads back to the same double), text as a string, null as null,
 // a blob as {"blob":"<hex>"}; a real always has a point or an exponent. JSON has no infinity: it is written as a string.
-void AppendJsonValue(std::string& out, sqlite3_value* v) {
+void AppendJsonValue(std::string& out, const CellValue& v) {
   char buffer[40];
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: out += "null"; return;
-    case SQLITE_INTEGER: {
-      const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(sqlite3_value_int64(v)));
+  switch (v.kind) {
+    case CellValue::Kind::Null: out += "null"; return;
+    case CellValue::Kind::Integer: {
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, v.integer);
       out.append(buffer, r.ptr);
       return;
     }
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_value_double(v);
+    case CellValue::Kind::Real: {
+      const double d = v.real;
       if (!std::isfinite(d)) {
         out += d > 0 ? "\"Infinity\"" : "\"-Infinity\"";
         return;
@@ -163,15 +168,13 @@ void AppendJsonValue(std::string& out, sqlite3_value* v) {
         out += ".0";
       return;
     }
-    case SQLITE_TEXT:
-      AppendJsonString(out, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    case CellValue::Kind::Text:
+      AppendJsonString(out, v.bytes.data(), static_cast<int>(v.bytes.size()));
       return;
-    default: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-      const int n = sqlite3_value_bytes(v);
+    case CellValue::Kind::Blob: {
       out += "{\"blob\":\"";
-      for (int i = 0; i < n; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
+      for (const char byte : v.bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(byte));
         out += buffer;
       }
       out += "\"}";
@@ -197,7 +200,7 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
 
   ChangeListSettings settings;
   sqlite3* store = nullptr;
-  std::unique_ptr<RawStatement> upsertCell;
+  std::unique_ptr<ChangeCellLog> cells;
   std::unique_ptr<RawStatement> upsertRow;
   std::vector<TableInfo> tables;
   std::unordered_map<std::string, int> tableIds;
@@ -219,9 +222,9 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
   std::string error;
   std::vector<TableChangeCount> counts;
   std::string scratch;  // reused text buffer of the hook
+  std::vector<CellValue> keyScratch;  // and the key of the row it sees
 
   ~Impl() {
-    upsertCell.reset();
     upsertRow.reset();
     if (store) sqlite3_close_v2(store);
   }
@@ -236,15 +239,10 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
     Exec(store,
          "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
          "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
-         "CREATE TABLE cells(tbl INTEGER, row INTEGER, col INTEGER, key, old, new, run INTEGER,"
-         "  PRIMARY KEY(tbl, row, col)) WITHOUT ROWID;"
          "CREATE TABLE rows(tbl INTEGER, row INTEGER, before, after, PRIMARY KEY(tbl, row)) WITHOUT ROWID;"
          "BEGIN");
-    // The first change of a cell keeps its old value; every later one sets the new and
-    // the run of the statement that made it.
-    upsertCell = std::make_unique<RawStatement>(store,
-                                             "INSERT INTO cells VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-                                             "ON CONFLICT DO UPDATE SET new = excluded.new, run = excluded.run");
+    // Cell changes go to a log of their own beside the store, folded at Finish.
+    cells = std::make_unique<ChangeCellLog>(settings.storePath + "-cells");
     upsertRow = std::make_unique<RawStatement>(
         store, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET after = excluded.after");
   }
@@ -293,7 +291,7 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
         if (i) json += ',';
         AppendJsonString(json, info.columns[i].data(), static_cast<int>(info.columns[i].size()));
         json += ':';
-        AppendJsonValue(json, sqlite3_column_value(rows.get(), static_cast<int>(i) + 1));
+        AppendJsonValue(json, ToCell(sqlite3_column_value(rows.get(), static_cast<int>(i) + 1)));
       }
       json += '}';
       sqlite3_stmt* up = upsertRow->get();
@@ -321,7 +319,7 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
       const std::string name = ColumnName(info, i);
       AppendJsonString(out, name.data(), static_cast<int>(name.size()));
       out += ':';
-      AppendJsonValue(out, v);
+      AppendJsonValue(out, ToCell(v));
     }
     out += '}';
   }
@@ -348,23 +346,14 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
           sqlite3_value* after = nullptr;
           if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK)
             continue;
-          if (SameValue(before, after)) continue;
-          sqlite3_stmt* up = upsertCell->get();
+          const CellValue old = ToCell(before);
+          const CellValue now = ToCell(after);
+          if (old == now) continue;
           if (!keyDone) {
-            KeyJson(db, info, scratch);
+            KeyValues(db, info, keyScratch);
             keyDone = true;
           }
-          sqlite3_bind_int(up, 1, id);
-          sqlite3_bind_int64(up, 2, oldRow);
-          sqlite3_bind_int(up, 3, i);
-          if (scratch.empty())
-            sqlite3_bind_null(up, 4);
-          else
-            sqlite3_bind_text(up, 4, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
-          sqlite3_bind_value(up, 5, before);
-          sqlite3_bind_value(up, 6, after);
-          sqlite3_bind_int64(up, 7, run);
-          upsertCell->Run();
+          cells->Add(static_cast<std::uint32_t>(id), oldRow, static_cast<std::uint32_t>(i), run, keyScratch, old, now);
         }
         return;
       }
@@ -394,20 +383,13 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
     upsertRow->Run();
   }
 
-  // The natural key of the changing row as JSON: one value, or an array; "" for none.
-  void KeyJson(sqlite3* db, const TableInfo& info, std::string& out) {
+  // The natural key of the changing row, as it was before the change.
+  void KeyValues(sqlite3* db, const TableInfo& info, std::vector<CellValue>& out) {
     out.clear();
-    if (info.keyColumns.empty()) return;
-    if (info.keyColumns.size() > 1) out += '[';
-    for (size_t k = 0; k < info.keyColumns.size(); ++k) {
+    for (const int column : info.keyColumns) {
       sqlite3_value* v = nullptr;
-      if (k) out += ',';
-      if (sqlite3_preupdate_old(db, info.keyColumns[k], &v) == SQLITE_OK)
-        AppendJsonValue(out, v);
-      else
-        out += "null";
+      out.push_back(sqlite3_preupdate_old(db, column, &v) == SQLITE_OK ? ToCell(v) : CellValue{});
     }
-    if (info.keyColumns.size() > 1) out += ']';
   }
 
   void WriteList(sqlite3* db);
@@ -560,64 +542,64 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
   counts.assign(tables.size(), TableChangeCount{});
   std::vector<std::map<int, std::int64_t>> columnCounts(tables.size());
   for (size_t i = 0; i < tables.size(); ++i) counts[i].table = tables[i].name;
+  // Lines gather in LINE and go to the file a megabyte at a time.
   std::string line;
-  auto emit = [&] {
+  auto emit = [&](bool all = false) {
+    if (line.size() < (1u << 20) && !all) return;
     if (out && std::fwrite(line.data(), 1, line.size(), out) != line.size())
       throw DatabaseError("cannot write the change list " + settings.outputPath + ": " + std::strerror(errno));
+    line.clear();
   };
 
-  // After a failed statement the stored new value may be one SQLite undid: the value
+  // After a failed statement the logged new value may be one SQLite undid: the value
   // in the database now is the one the run left.
-  std::map<std::pair<int, int>, std::unique_ptr<RawStatement>> current;
-  RawStatement cells(store, "SELECT tbl, row, col, key, old, new, run FROM cells ORDER BY tbl, row, col");
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<RawStatement>> current;
   std::int64_t lastRow = -1;
-  int lastTable = -1;
-  while (cells.Step()) {
-    sqlite3_stmt* c = cells.get();
-    const int id = sqlite3_column_int(c, 0);
-    const std::int64_t row = sqlite3_column_int64(c, 1);
-    const int col = sqlite3_column_int(c, 2);
-    const TableInfo& info = tables[id];
-    sqlite3_value* before = sqlite3_column_value(c, 4);
-    sqlite3_value* after = sqlite3_column_value(c, 5);
+  std::uint32_t lastTable = ~0u;
+  cells->Fold([&](const ChangeCellLog::Cell& cell) {
+    const TableInfo& info = tables[cell.table];
+    CellValue after = cell.after;
     RawStatement* now = nullptr;
-    if (failedAll || failedRuns.count(sqlite3_column_int64(c, 6))) {
-      auto& st = current[{id, col}];
+    if (failedAll || failedRuns.count(cell.run)) {
+      auto& st = current[{cell.table, cell.column}];
       if (!st)
-        st = std::make_unique<RawStatement>(db, "SELECT " + QuoteName(ColumnName(info, col)) + " FROM main." +
-                                                 QuoteName(info.name) + " WHERE rowid = ?1");
+        st = std::make_unique<RawStatement>(db, "SELECT " + QuoteName(ColumnName(info, static_cast<int>(cell.column))) +
+                                                 " FROM main." + QuoteName(info.name) + " WHERE rowid = ?1");
       now = st.get();
-      sqlite3_bind_int64(now->get(), 1, row);
-      if (now->Step()) after = sqlite3_column_value(now->get(), 0);
-      else after = nullptr;
+      sqlite3_bind_int64(now->get(), 1, cell.row);
+      // A row no longer there leaves null.
+      after = now->Step() ? ToCell(sqlite3_column_value(now->get(), 0)) : CellValue{};
     }
-    const bool same = after ? SameValue(before, after) : sqlite3_value_type(before) == SQLITE_NULL;
-    if (!same) {
-      line = "{\"table\":";
+    if (!(cell.before == after)) {
+      line += "{\"table\":";
       AppendJsonString(line, info.name.data(), static_cast<int>(info.name.size()));
       line += ",\"row\":";
-      AppendJsonInteger(line, row);
-      if (sqlite3_column_type(c, 3) != SQLITE_NULL) {
+      AppendJsonInteger(line, cell.row);
+      if (!cell.key.empty()) {
         line += ",\"key\":";
-        line.append(reinterpret_cast<const char*>(sqlite3_column_text(c, 3)), sqlite3_column_bytes(c, 3));
+        if (cell.key.size() > 1) line += '[';
+        for (size_t k = 0; k < cell.key.size(); ++k) {
+          if (k) line += ',';
+          AppendJsonValue(line, cell.key[k]);
+        }
+        if (cell.key.size() > 1) line += ']';
       }
       line += ",\"column\":";
-      const std::string name = ColumnName(info, col);
+      const std::string name = ColumnName(info, static_cast<int>(cell.column));
       AppendJsonString(line, name.data(), static_cast<int>(name.size()));
       line += ",\"old\":";
-      AppendJsonValue(line, before);
+      AppendJsonValue(line, cell.before);
       line += ",\"new\":";
-      if (after) AppendJsonValue(line, after);
-      else line += "null";
+      AppendJsonValue(line, after);
       line += "}\n";
       emit();
-      ++columnCounts[id][col];
-      if (id != lastTable || row != lastRow) ++counts[id].rows;
-      lastTable = id;
-      lastRow = row;
+      ++columnCounts[cell.table][static_cast<int>(cell.column)];
+      if (cell.table != lastTable || cell.row != lastRow) ++counts[cell.table].rows;
+      lastTable = cell.table;
+      lastRow = cell.row;
     }
     if (now) sqlite3_reset(now->get());
-  }
+  });
 
   RawStatement rows(store,
                  "SELECT tbl, row, before, after FROM rows WHERE before IS NOT after ORDER BY tbl, row");
@@ -626,7 +608,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     const int id = sqlite3_column_int(r, 0);
     for (int side : {2, 3}) {
       if (sqlite3_column_type(r, side) == SQLITE_NULL) continue;
-      line = "{\"table\":";
+      line += "{\"table\":";
       AppendJsonString(line, tables[id].name.data(), static_cast<int>(tables[id].name.size()));
       line += ",\"row\":";
       AppendJsonInteger(line, sqlite3_column_int64(r, 1));
@@ -644,6 +626,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
                               [](const TableChangeCount& t) { return t.columns.empty() && !t.removed && !t.added; }),
                counts.end());
   std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.table < b.table; });
+  emit(/*all=*/true);
   if (out) {
     const int rc = std::fclose(out);
     out = nullptr;
