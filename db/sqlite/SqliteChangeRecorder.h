@@ -2,9 +2,10 @@
 // pre-update hook (old and new values of every row change of the connection, those
 // of triggers included).
 //
-// Changes are kept in a store of their own, an SQLite file the caller names (in a
-// private folder), never in memory: one entry per changed cell (first old value, last
-// new value) and one per inserted or deleted row. A value set to what it already held
+// Changes are kept beside the caller's store path (in a private folder), never all in
+// memory: cell changes in a ChangeCellLog (a bounded buffer spilled to a file, folded
+// at Finish into one entry per cell: first old value, last new value), inserted and
+// deleted rows in an SQLite file at the store path. A value set to what it already held
 // (same type, same value) is no change. Tables the run empties and fills again (given
 // as refilled tables, e.g. RawPlant, and SetTemp, which the run drops and creates) are
 // listed row by row instead: their rows before the run (read at Attach) and after it
