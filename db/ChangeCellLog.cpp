@@ -171,7 +171,15 @@ class ChangeCellLog::RunReader {
 };
 
 ChangeCellLog::ChangeCellLog(std::string spillPath, std::size_t memoryBudget)
-    : spillPath_(std::move(spillPath)), memoryBudget_(memoryBudget) {}
+    : spillPath_(std::move(spillPath)),
+      memoryBudget_(memoryBudget),
+      // A third of the budget for the entries (a cell's encoding is about twice an
+      // entry), reserved at once so that growing never holds two copies.
+      entryLimit_(std::max<std::size_t>(memoryBudget / 3 / sizeof(Entry), 1)),
+      bufferLimit_(memoryBudget - std::min(memoryBudget, entryLimit_ * sizeof(Entry))) {
+  entries_.reserve(entryLimit_);
+  buffer_.reserve(bufferLimit_);
+}
 
 ChangeCellLog::~ChangeCellLog() {
   if (spill_) {
@@ -184,7 +192,7 @@ void ChangeCellLog::Add(std::uint32_t table, std::int64_t row, std::uint32_t col
                         std::span<const CellValue> key, const CellValue& before, const CellValue& after) {
   entries_.push_back(Entry{table, column, row, buffer_.size()});
   PutCell(buffer_, table, row, column, run, key, before, after);
-  if (buffer_.size() + entries_.size() * sizeof(Entry) > memoryBudget_) SpillRun();
+  if (entries_.size() >= entryLimit_ || buffer_.size() >= bufferLimit_) SpillRun();
 }
 
 // The buffer's cells in fold order, one visit per cell: key and value before from its
@@ -231,9 +239,7 @@ void ChangeCellLog::SpillRun() {
   Write(chunk.data(), chunk.size());
   if (std::fflush(spill_) != 0) SpillError(spillPath_, "write");
   runs_.emplace_back(begin, ::ftello(spill_));
-  // The buffer's memory goes back too: a long run must not keep its largest buffer.
-  std::string().swap(buffer_);
-  std::vector<Entry>().swap(entries_);
+  // The buffer keeps its memory for the next run (SortedFold emptied it).
 }
 
 void ChangeCellLog::Fold(const std::function<void(const Cell&)>& visit) {

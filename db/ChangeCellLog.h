@@ -49,7 +49,7 @@ class ChangeCellLog {
   };
 
   // SPILL_PATH: the file sorted runs go to once the buffer passes MEMORY_BUDGET bytes.
-  explicit ChangeCellLog(std::string spillPath, std::size_t memoryBudget = 32u << 20);
+  explicit ChangeCellLog(std::string spillPath, std::size_t memoryBudget = 16u << 20);
   ~ChangeCellLog();
   ChangeCellLog(const ChangeCellLog&) = delete;
   ChangeCellLog& operator=(const ChangeCellLog&) = delete;
@@ -74,6 +74,7 @@ class ChangeCellLog {
 
   std::string spillPath_;
   std::size_t memoryBudget_;
+  std::size_t entryLimit_, bufferLimit_;  // the budget's parts, kept allocated
   std::string buffer_;             // encoded cells, in the order of Add
   std::vector<Entry> entries_;     // one per cell in buffer_
   std::FILE* spill_ = nullptr;

@@ -120,6 +120,15 @@ void AppendJsonString(std::string& out, const char* s, int n) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(s);
   out += '"';
   for (int i = 0; i < n; ++i) {
+    // Plain characters go in whole runs.
+    int plain = i;
+    while (plain < n && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\')
+      ++plain;
+    if (plain > i) {
+      out.append(s + i, static_cast<size_t>(plain - i));
+      i = plain;
+      if (i == n) break;
+    }
     const unsigned char c = bytes[i];
     if (c >= 0x80) {
       if (const int length = Utf8SequenceLength(bytes, i, n); length > 0) {
@@ -131,12 +140,10 @@ void AppendJsonString(std::string& out, const char* s, int n) {
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else {
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
-    } else {
-      out += static_cast<char>(c);
     }
   }
   out += '"';
@@ -556,6 +563,10 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<RawStatement>> current;
   std::int64_t lastRow = -1;
   std::uint32_t lastTable = ~0u;
+  // The fixed parts of a line, made once per table and column: {"table":T,"row": and
+  // ,"column":C,"old":
+  std::vector<std::string> tableParts(tables.size());
+  std::vector<std::vector<std::string>> columnParts(tables.size());
   cells->Fold([&](const ChangeCellLog::Cell& cell) {
     const TableInfo& info = tables[cell.table];
     CellValue after = cell.after;
@@ -571,9 +582,13 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
       after = now->Step() ? ToCell(sqlite3_column_value(now->get(), 0)) : CellValue{};
     }
     if (!(cell.before == after)) {
-      line += "{\"table\":";
-      AppendJsonString(line, info.name.data(), static_cast<int>(info.name.size()));
-      line += ",\"row\":";
+      std::string& tablePart = tableParts[cell.table];
+      if (tablePart.empty()) {
+        tablePart = "{\"table\":";
+        AppendJsonString(tablePart, info.name.data(), static_cast<int>(info.name.size()));
+        tablePart += ",\"row\":";
+      }
+      line += tablePart;
       AppendJsonInteger(line, cell.row);
       if (!cell.key.empty()) {
         line += ",\"key\":";
@@ -584,10 +599,16 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
         }
         if (cell.key.size() > 1) line += ']';
       }
-      line += ",\"column\":";
-      const std::string name = ColumnName(info, static_cast<int>(cell.column));
-      AppendJsonString(line, name.data(), static_cast<int>(name.size()));
-      line += ",\"old\":";
+      std::vector<std::string>& parts = columnParts[cell.table];
+      if (parts.size() <= cell.column) parts.resize(cell.column + 1);
+      std::string& columnPart = parts[cell.column];
+      if (columnPart.empty()) {
+        columnPart = ",\"column\":";
+        const std::string name = ColumnName(info, static_cast<int>(cell.column));
+        AppendJsonString(columnPart, name.data(), static_cast<int>(name.size()));
+        columnPart += ",\"old\":";
+      }
+      line += columnPart;
       AppendJsonValue(line, cell.before);
       line += ",\"new\":";
       AppendJsonValue(line, after);
