@@ -11,7 +11,18 @@
 namespace quorvane {
 
 RollTotalsAhead::RollTotalsAhead(db::Connection& connection)
-    : connection_(connection), query_(connection, "roll totals ahead") {}
+    : connection_(connection), query_(connection, "roll totals ahead") {
+  // Registered by the kept read's address: the query registers by its own.
+  connection_.RegisterDataset(
+      [this] {
+        kept_.reset();
+        span_ = kFirstSpan;
+        off_ = false;
+      },
+      &kept_);
+}
+
+RollTotalsAhead::~RollTotalsAhead() { connection_.UnregisterDataset(&kept_); }
 
 bool RollTotalsAhead::Holds(std::int64_t order) {
   return kept_ && order >= kept_->first && order <= kept_->last &&

@@ -12,6 +12,9 @@
 // integers, or a grouped read that failed: the read is then rolled back alone and the
 // read-ahead stays off for the walk); the caller then runs the per-order query.
 //
+// What was read is forgotten when the connection disconnects: a new session's read
+// stamps may repeat the old one's.
+//
 // The span follows the walk: it doubles when the walk went past a read's last order
 // while the read still held (order numbers sparser than it), and halves when a read
 // was dropped with most of its orders unasked (groups shorter than it).
@@ -33,6 +36,9 @@ namespace quorvane {
 class RollTotalsAhead {
  public:
   explicit RollTotalsAhead(db::Connection& connection);
+  ~RollTotalsAhead();
+  RollTotalsAhead(const RollTotalsAhead&) = delete;
+  RollTotalsAhead& operator=(const RollTotalsAhead&) = delete;
 
   // The totals the roll query gives for ORDER's rolls of TYPE, or nullopt (above).
   // Throws the DatabaseError of a failed read only when it is a conflict with another

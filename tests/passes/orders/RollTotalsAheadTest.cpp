@@ -121,6 +121,23 @@ TEST_P(RollTotalsAheadTest, NothingIsServedOnceTheGroupCommittedOrTheRollsWereWr
   run_.CommitWork();
 }
 
+// What a session read is never served on the next one, whose read stamps may repeat
+// the old one's.
+TEST_P(RollTotalsAheadTest, NothingIsServedFromAnEarlierSession) {
+  Roll(1, "P", {{"Roll", 1}, {"Imp", 1}});
+  Connect();
+  RollTotalsAhead ahead(run_);
+  run_.BeginWork();
+  EXPECT_EQ(ahead.Find(1, "P")->imp, 1);
+  run_.CommitWork();
+  run_.Disconnect();
+  db_.Exec("UPDATE OrderRolls SET Imp = 5");
+  Connect();
+  run_.BeginWork();
+  EXPECT_EQ(ahead.Find(1, "P")->imp, 5);
+  run_.CommitWork();
+}
+
 // Outside a snapshot group a server's reads never hold: no grouped read is made, and
 // the caller's own query answers.
 TEST_P(RollTotalsAheadTest, NoReadWhereKeptReadsCannotHold) {
