@@ -29,6 +29,7 @@
 #include "db/Date.h"
 #include "db/Query.h"
 #include "db/Table.h"
+#include "passes/orders/RollTotalsAhead.h"
 
 namespace quorvane {
 
@@ -182,6 +183,8 @@ class TFrmQuorvane {
   // row another program holds past the lock wait) is cancelled, not tried again by
   // the move to the next order.
   bool postingOrder_ = false;
+  // The roll totals of the walk's next orders, read together (CountRolls).
+  RollTotalsAhead rollTotalsAhead_{RuzuConnection};
   bool running_ = false;
   bool closed_ = false;
   // Taken at every commit (see StoredUpTo and CountOnlyStoredWork).

@@ -50,13 +50,19 @@ void TFrmQuorvane::CountRolls(std::string_view type, bool onlyWithImpressions) {
   // Without a number the order has no rolls of its own; counting the rolls of order 0
   // instead would credit it with another row's production.
   if (order.IsNull()) throw std::runtime_error("the order has no order number to count rolls for");
-  DbQuery.Close();
-  DbQuery.SetText(RollQueryText(order.AsInteger(), type));
-  DbQuery.Open();
-  const RollTotals rolls{DbQuery.FieldByName("RFeet").AsInteger(),
-                         DbQuery.FieldByName("RLb").AsInteger(),
-                         DbQuery.FieldByName("RImp").AsInteger()};
-  DbQuery.Close();
+  // The totals come from the grouped read of the next orders where it holds, else
+  // from the order's own query: the same rolls and sums either way.
+  RollTotals rolls;
+  if (const auto ahead = rollTotalsAhead_.Find(order.AsInteger(), type)) {
+    rolls = *ahead;
+  } else {
+    DbQuery.Close();
+    DbQuery.SetText(RollQueryText(order.AsInteger(), type));
+    DbQuery.Open();
+    rolls = RollTotals{DbQuery.FieldByName("RFeet").AsInteger(), DbQuery.FieldByName("RLb").AsInteger(),
+                       DbQuery.FieldByName("RImp").AsInteger()};
+    DbQuery.Close();
+  }
   if (onlyWithImpressions && rolls.imp == 0) return;
   const std::string unit = TblOrder.FieldByName("Unit").AsString();
   const db::Field& across = TblOrder.FieldByName("Across");

@@ -29,6 +29,13 @@ constexpr std::string_view kTail =
     ") and ((R.\"Roll\" <> 55555) and (R.\"Roll\" <> 0) and (R.\"Roll\" <> 99999) and "
     "(R.\"Roll\" <> 11111))";
 
+// The grouped form: the same sums of the rolls of a range of orders, by order and type.
+constexpr std::string_view kRangeSelect =
+    " R.\"Order\", R.\"type\", count(*) as Rolls,Sum(R.\"Imp\") as RImp, Sum(R.\"Lb\") as RLb , "
+    "Sum(R.\"Feet\") as RFeet From OrderRolls R Where (R.\"Order\" >= ";
+constexpr std::string_view kRangeHold = ") and ((R.\"Hold\" is NULL) or (R.\"Hold\" = False)";
+constexpr std::string_view kRangeGroup = " Group By R.\"Order\", R.\"type\" Order By R.\"Order\"";
+
 std::string_view HoldPiece(std::string_view type) {
   if (type == "P") return kHoldP;
   if (type == "L1") return kHoldL1;
@@ -52,6 +59,18 @@ std::string RollQueryText(std::int64_t order, std::string_view type) {
   text += type;
   text += '\'';
   text += kTail;
+  return text;
+}
+
+std::string RollTotalsRangeText(std::int64_t first, std::int64_t last, int limit) {
+  std::string text = "Select TOP " + std::to_string(limit);
+  text += kRangeSelect;
+  text += std::to_string(first);
+  text += " and R.\"Order\" <= ";
+  text += std::to_string(last);
+  text += kRangeHold;
+  text += kTail;
+  text += kRangeGroup;
   return text;
 }
 

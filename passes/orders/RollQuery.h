@@ -22,4 +22,11 @@ inline constexpr int kRollFinished = 99999;
 // type (no roll query exists for "" or "G").
 std::string RollQueryText(std::int64_t order, std::string_view type);
 
+// The roll query's counts and sums for every order number from FIRST to LAST and every
+// roll type at once, one row per order and type (the type under the text rule), in
+// ascending order number, at most LIMIT rows: the same rolls, and the same sums, as
+// RollQueryText gives for each order and type. An order and type without rolls has no
+// row.
+std::string RollTotalsRangeText(std::int64_t first, std::int64_t last, int limit);
+
 }  // namespace quorvane

@@ -510,5 +510,26 @@ TEST_P(OrderPass, OrderWithoutNumberDoesNotTakeOrderZerosRolls) {
   EXPECT_EQ(d.report.Failures().size(), 1u);
 }
 
+
+// On a server the rolls of the next orders are read together: the roll query costs
+// no wait per order. Each order still waits for its own save; between 40 and 80
+// orders (the run's fixed waits, the catalogue's and the pre-pass scripts', cancel
+// out) each order adds well under the two waits a roll query each would make.
+TEST_P(OrderPass, RollTotalsCostNoWaitPerOrder) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
+  const auto walk = [](int orders) {
+    OrderDb d;
+    for (int order = 1; order <= orders; ++order) {
+      d.Order({{"Order", order}, {"Slitting", 1}, {"Unit", "Rolls"}});
+      d.Roll(order, "S", {{"Roll", 1}, {"Feet", order}});
+    }
+    d.Run();
+    for (int order = 1; order <= orders; ++order) EXPECT_EQ(d.Num(order, "Totproduct"), order);
+    return d.report.Pass("orders").roundTrips;
+  };
+  const std::int64_t perForty = walk(80) - walk(40);
+  EXPECT_LT(perForty, 40 * 3 / 2);
+}
+
 }  // namespace
 }  // namespace quorvane
