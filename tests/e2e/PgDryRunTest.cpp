@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "db/DatabaseFactory.h"
 #include "db/SqlQuote.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/SuiteSample.h"
 #include "tests/support/PgTestDatabase.h"
 
 namespace quorvane::testing {
@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kQuorvane = QUORVANE_BIN;
-const std::string kQuorvaneDb = QUORVANE_DB_BIN;
 constexpr int kSampleOrders = 150;
 constexpr const char* kToday = "2025-03-01";
 // The tables the run empties and fills again are listed row by row; the rows a run
@@ -153,14 +152,6 @@ std::vector<nlohmann::json> ReadList(const fs::path& path) {
   return lines;
 }
 
-// The summary's per-pass counts without their times.
-std::string PassCounts(const std::string& summary) {
-  std::string out;
-  const std::regex line(R"((orders|customers|raw materials)\s+(\d+)\s+(\d+)\s+(\d+))");
-  for (std::sregex_iterator m(summary.begin(), summary.end(), line), end; m != end; ++m) out += m->str() + "\n";
-  return out;
-}
-
 // The summary's counts of values a run would change, but for the refilled tables.
 std::string ChangeCounts(const std::string& summary) {
   const std::size_t at = summary.find("Values that a run would change:");
@@ -178,27 +169,17 @@ std::string ChangeCounts(const std::string& summary) {
 
 class PgDryRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new ScratchDir("qv-e2e-pgdry");
-    const ProcessResult made = RunProgram({kQuorvaneDb, "sample", (*dir_ / "sample.db").string(), "--orders",
-                                           std::to_string(kSampleOrders), "--seed", "9"},
-                                          dir_->Path());
-    ASSERT_EQ(made.code, 0) << made.err;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { sample_.Make("qv-e2e-pgdry", kSampleOrders, "9"); }
+  static void TearDownTestSuite() { sample_.Remove(); }
 
   // The same data in an SQLite file and on the server, every row under the same
   // number on both, with gaps.
   void SetUp() override {
     QUORVANE_REQUIRE_PG();
     file_ = (work_ / "site.db").string();
-    fs::copy_file(*dir_ / "sample.db", file_);
+    fs::copy_file(sample_.File(), file_);
     pg_ = std::make_unique<PgTestDatabase>();
-    const ProcessResult copied = RunProgram({kQuorvaneDb, "copy", file_, pg_->Uri()}, work_.Path());
-    ASSERT_EQ(copied.code, 0) << copied.out << copied.err;
+    ASSERT_NO_FATAL_FAILURE(CopyToServer(file_, *pg_, work_.Path()));
     std::string error;
     for (const db::DatabaseUri& uri : {db::SqliteUri(file_), *db::ParseDatabaseUri(pg_->Uri(), "", &error)}) {
       auto database = db::OpenDatabase(uri, db::OpenMode::ReadWrite);
@@ -214,13 +195,13 @@ class PgDryRun : public ::testing::Test {
     return RunProgram(args, work_.Path());
   }
 
-  static ScratchDir* dir_;
+  static SuiteSample sample_;
   ScratchDir work_{"qv-e2e-pgdry-case"};
   std::string file_;
   std::unique_ptr<PgTestDatabase> pg_;
 };
 
-ScratchDir* PgDryRun::dir_ = nullptr;
+SuiteSample PgDryRun::sample_;
 
 TEST_F(PgDryRun, LeavesTheServerAsItWasAndListsWhatTheRealRunThenWrites) {
   // Twice: on the data as generated, and after a real run has left its work table and
