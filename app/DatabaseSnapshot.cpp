@@ -20,8 +20,9 @@ db::DatabaseUri CopyServerIntoFile(const db::DatabaseUri& source, const std::fil
   const std::unique_ptr<db::Database> from = db::OpenDatabase(source, db::OpenMode::ReadOnly);
   const db::DatabaseUri copy = db::SqliteUri(target.string());
   const std::unique_ptr<db::Database> to = db::OpenDatabase(copy, db::OpenMode::Create);
-  // The file is private and removed on any failure: no journal, no syncs.
-  to->BeginDisposableLoad();
+  // The file keeps SQLite's default page cache (a load made disposable would take a
+  // large one), so that the copy's memory stays small whatever the database's size:
+  // a commit per table costs little beside the reads.
   // Every read of the copy, the catalogue's included, sees one snapshot; the session
   // can only read, so the transaction can only read too.
   const std::string& beginSnapshot = from->GetDialect().snapshotBeginWork;
