@@ -146,12 +146,14 @@ int main(int argc, char** argv) {
   for (const std::string& w : warnings) std::cerr << "quorvane: warning: " << w << "\n";
   if (!uri) return ConfigurationError(error);
   const bool server = uri->scheme == db::DatabaseUri::Scheme::Postgresql;
-  // A dry run works on a copy of the file and the change list is recorded by the
-  // file's backend; neither is built for a server yet.
-  if (server && options.dryRun)
-    return ConfigurationError("database " + uri->Display() + ": --dry-run is not available on PostgreSQL yet");
-  if (server && !options.changesPath.empty())
-    return ConfigurationError("database " + uri->Display() + ": --changes is not available on PostgreSQL yet");
+  // The change list is recorded on an SQLite file. A real run on a server writes
+  // beside other programs, whose writes a list of what changed could not tell from
+  // the run's; a dry run works on a private copy that nobody else writes.
+  if (server && !options.dryRun && !options.changesPath.empty())
+    return ConfigurationError("database " + uri->Display() +
+                              ": --changes is not available for a run on a server, where other programs' writes "
+                              "could not be told from the run's; use --dry-run --changes FILE to list what the run "
+                              "would change");
   // Never let the run create an empty database where a site's data was expected.
   // A path the system cannot look up (a name too long) is not found either, with the reason.
   std::error_code lookup;
@@ -180,10 +182,11 @@ int main(int argc, char** argv) {
   }
   CatchStopSignals();
 
-  // A dry run works on a copy taken under the run lock and never opens the site's file
-  // for writing; the copy and the change store live in a private folder removed at the
-  // end, and the site's run marker is read, never written. The change list is recorded
-  // for a dry run (its counts are the summary) and for --changes.
+  // A dry run works on a copy taken under the run lock (an SQLite file, also of a
+  // server's database) and never opens the site's database for writing; the copy and
+  // the change store live in a private folder removed at the end, and the site's run
+  // marker is read, never written. The change list is recorded for a dry run (its
+  // counts are the summary) and for --changes.
   std::optional<PrivateFolder> scratch;
   std::unique_ptr<db::ChangeRecorder> changes;
   db::DatabaseUri runDatabase = *uri;
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
       std::cerr << "quorvane: " << e.what() << "\n";
       return kExitStopped;
     }
-    changes = db::MakeChangeRecorder(*uri, RunChangeListSettings((scratch->Path() / "changes.db").string(),
-                                                                 options.changesPath));
+    changes = db::MakeChangeRecorder(runDatabase, RunChangeListSettings((scratch->Path() / "changes.db").string(),
+                                                                        options.changesPath));
   }
 
   const db::Date today = options.today ? *options.today : db::Today();

@@ -88,7 +88,9 @@ std::unique_ptr<HeldRunLock> TakeRunLock(const DatabaseUri& uri) {
 
 std::unique_ptr<ChangeRecorder> MakeChangeRecorder(const DatabaseUri& uri, ChangeListSettings settings) {
   if (uri.scheme != DatabaseUri::Scheme::Sqlite)
-    throw DatabaseError("database " + uri.Display() + ": the change list is not available on PostgreSQL yet");
+    throw DatabaseError("database " + uri.Display() +
+                        ": the change list is recorded on an SQLite file only (a dry run copies a server's "
+                        "database into one)");
   return std::make_unique<SqliteChangeRecorder>(std::move(settings));
 }
 

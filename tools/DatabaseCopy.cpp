@@ -24,6 +24,75 @@ std::int64_t CountRows(db::Database& db, const std::string& table) {
   return st->Step() ? st->ColumnInteger(0) : 0;
 }
 
+
+// The table INFO describes (a work table of FROM), made anew in an SQLite file: its
+// columns in the conventions' declared types, which carry their kinds there.
+std::string CreateTableSql(const db::TableInfo& info) {
+  std::string sql = "CREATE TABLE " + db::QuoteName(info.name) + " (";
+  for (std::size_t i = 0; i < info.columns.size(); ++i)
+    sql += (i ? ", " : "") + db::QuoteName(info.columns[i].name) + " " + info.columns[i].declaredType;
+  return sql + ")";
+}
+
+// Copies the rows of HAVE (a table of FROM) into INTO (TO's, empty), the columns both
+// have, in one transaction of TO, and returns how many. A table with a row identity
+// is read in pieces in its order (each read starts after the last row), and with
+// KEEP_NUMBERS each row gets its number in TO too; one without (a work table the run
+// made on a server) is read whole, in the order FROM gives.
+std::int64_t CopyRows(db::Database& from, const db::TableInfo& have, db::Database& to, const db::TableInfo& into,
+                      bool keepNumbers, const CopyProgress& progress) {
+  const db::Dialect& dialect = from.GetDialect();
+  const bool inPieces = have.addRowIdentity.empty();
+  std::vector<std::string> targetColumns;
+  if (keepNumbers) targetColumns.push_back(to.GetDialect().rowIdentity);
+  std::string select = "SELECT " + (inPieces ? dialect.rowIdentity : std::string("0"));
+  for (const db::ColumnInfo& c : into.columns) {
+    const db::ColumnInfo* found = have.FindColumn(c.name);
+    if (!found) continue;
+    select += ", " + db::QuoteName(found->name);
+    targetColumns.push_back(c.name);
+  }
+  select += " FROM " + db::QuoteName(have.name);
+  if (inPieces)
+    select += " WHERE " + dialect.rowIdentity + " > " + dialect.Parameter(1) + " ORDER BY " + dialect.rowIdentity +
+              " LIMIT " + std::to_string(kRowsPerRead);
+  const std::int64_t total = CountRows(from, have.name);
+  auto read = from.Prepare(select);
+  to.Exec("BEGIN");
+  try {
+    std::unique_ptr<db::BulkInsert> load = to.BeginBulkInsert(into.name, targetColumns);
+    std::int64_t done = 0;
+    db::RowId after(-1);
+    const std::size_t first = keepNumbers ? 1 : 0;  // where the columns begin in a row of TO
+    std::vector<db::Value> row(targetColumns.size());
+    for (bool more = true; more;) {
+      read->Reset();
+      if (inPieces) read->Bind(1, after);
+      int n = 0;
+      while (read->Step()) {
+        after = read->ColumnRowId(0);
+        if (keepNumbers) row[0] = after.AsValue();
+        for (std::size_t i = first; i < row.size(); ++i) row[i] = read->Column(static_cast<int>(i + 1 - first));
+        load->Add(row);
+        ++n;
+      }
+      done += n;
+      more = inPieces && n == kRowsPerRead;
+      if (progress) progress(into.name, done, total);
+    }
+    load->Finish();
+    load.reset();
+    to.Exec("COMMIT");
+    return done;
+  } catch (...) {
+    try {
+      to.Exec("ROLLBACK");
+    } catch (const db::DatabaseError&) {
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void CreateConventionSchema(const db::DatabaseUri& uri, db::Database& db) {
@@ -47,7 +116,11 @@ void CreateConventionSchema(const db::DatabaseUri& uri, db::Database& db) {
 }
 
 std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Database& from, const db::DatabaseUri& toUri,
-                                                                       db::Database& to, const CopyProgress& progress) {
+                                                                       db::Database& to, const CopyProgress& progress,
+                                                                       const CopyOptions& options) {
+  if ((options.keepRowNumbers || !options.workTables.empty()) && toUri.scheme != db::DatabaseUri::Scheme::Sqlite)
+    throw db::DatabaseError("row numbers are kept, and work tables copied, only into an SQLite file, not into " +
+                            toUri.Display());
   const std::vector<db::TableInfo> tables = ConventionTables();
   db::Catalog source(from);
   {
@@ -68,56 +141,24 @@ std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Datab
       throw db::DatabaseError("the target's table " + into->name + " already holds rows; refusing to add to it");
   }
 
-  const db::Dialect& dialect = from.GetDialect();
   std::vector<std::pair<std::string, std::int64_t>> copied;
   for (const db::TableInfo& t : tables) {
     const db::TableInfo* have = source.FindTable(t.name);
     if (!have) continue;
     const db::TableInfo* into = target.FindTable(t.name);
-    std::vector<std::string> columns, targetColumns;
-    std::string select = "SELECT " + dialect.rowIdentity;
-    for (const db::ColumnInfo& c : into->columns) {
-      const db::ColumnInfo* found = have->FindColumn(c.name);
-      if (!found) continue;
-      select += ", " + db::QuoteName(found->name);
-      targetColumns.push_back(c.name);
+    copied.emplace_back(into->name, CopyRows(from, *have, to, *into, options.keepRowNumbers, progress));
+  }
+  for (const std::string& name : options.workTables) {
+    const db::TableInfo* have = source.FindTable(name);
+    if (!have) continue;
+    if (!target.FindTable(name)) {
+      to.Exec(CreateTableSql(*have));
+      target.Invalidate();
     }
-    // In pieces, in order of the row identity: each read starts after the last row.
-    select += " FROM " + db::QuoteName(have->name) + " WHERE " + dialect.rowIdentity + " > " +
-              dialect.Parameter(1) + " ORDER BY " + dialect.rowIdentity + " LIMIT " + std::to_string(kRowsPerRead);
-    const std::int64_t total = CountRows(from, have->name);
-    auto read = from.Prepare(select);
-    to.Exec("BEGIN");
-    try {
-      std::unique_ptr<db::BulkInsert> load = to.BeginBulkInsert(into->name, targetColumns);
-      std::int64_t done = 0;
-      db::RowId after(-1);
-      for (bool more = true; more;) {
-        read->Reset();
-        read->Bind(1, after);
-        int n = 0;
-        std::vector<db::Value> row(targetColumns.size());
-        while (read->Step()) {
-          after = read->ColumnRowId(0);
-          for (std::size_t i = 0; i < row.size(); ++i) row[i] = read->Column(static_cast<int>(i + 1));
-          load->Add(row);
-          ++n;
-        }
-        done += n;
-        more = n == kRowsPerRead;
-        if (progress) progress(into->name, done, total);
-      }
-      load->Finish();
-      load.reset();
-      to.Exec("COMMIT");
-      copied.emplace_back(into->name, done);
-    } catch (...) {
-      try {
-        to.Exec("ROLLBACK");
-      } catch (const db::DatabaseError&) {
-      }
-      throw;
-    }
+    const db::TableInfo* into = target.FindTable(name);
+    if (CountRows(to, into->name) > 0)
+      throw db::DatabaseError("the target's table " + into->name + " already holds rows; refusing to add to it");
+    copied.emplace_back(into->name, CopyRows(from, *have, to, *into, false, progress));
   }
   // The server plans the run's statements by its statistics of the tables.
   if (toUri.scheme == db::DatabaseUri::Scheme::Postgresql) to.Exec("ANALYZE");

@@ -9,6 +9,7 @@
 // streamed in pieces through TO's bulk load (COPY on PostgreSQL), a transaction per
 // table. TO gets the schema first when it has none of the tables; a TO table that
 // already holds rows is refused before anything is copied. Throws DatabaseError.
+// CopyOptions may keep every row's number and take work tables along (below).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,21 @@ void CreateConventionSchema(const db::DatabaseUri& uri, db::Database& db);
 // (table, rows copied so far, rows of the table)
 using CopyProgress = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
 
-// Rows copied per table, in schema order.
+struct CopyOptions {
+  // Each copied row keeps its number: the target's row identity is set to the
+  // source's, so that a list naming rows of the copy names the source's rows. Only
+  // into an SQLite file (which numbers rows it adds after the highest one); without
+  // it, the target numbers the rows anew in the source's order.
+  bool keepRowNumbers = false;
+  // Tables beyond the conventions' (the run's work tables) that are copied too where
+  // FROM has them: made in TO with FROM's columns in the conventions' declared types,
+  // rows numbered anew (a work table may have no row identity). Into an SQLite file.
+  std::vector<std::string> workTables;
+};
+
+// Rows copied per table, in schema order, the work tables after.
 std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Database& from, const db::DatabaseUri& toUri,
-                                                                       db::Database& to, const CopyProgress& progress);
+                                                                       db::Database& to, const CopyProgress& progress,
+                                                                       const CopyOptions& options = {});
 
 }  // namespace quorvane::tools

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "db/SqlQuote.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/SiteSerials.h"
+#include "tests/e2e/SuiteSample.h"
 #include "tests/support/PgTestDatabase.h"
 
 namespace quorvane::testing {
@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kQuorvane = QUORVANE_BIN;
-const std::string kQuorvaneDb = QUORVANE_DB_BIN;
 constexpr int kSampleOrders = 200;
 constexpr const char* kSeed = "5";
 constexpr const char* kToday = "2025-03-01";
@@ -118,45 +117,27 @@ std::string Differences(const std::map<std::string, Table>& lite, const std::map
   return out;
 }
 
-// The summary's pass lines without their times.
-std::string PassCounts(const std::string& summary) {
-  std::string out;
-  const std::regex line(R"((orders|customers|raw materials)\s+(\d+)\s+(\d+)\s+(\d+))");
-  for (std::sregex_iterator m(summary.begin(), summary.end(), line), end; m != end; ++m) out += m->str() + "\n";
-  return out;
-}
-
 class BackendsAgree : public ::testing::TestWithParam<Site> {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new ScratchDir("qv-e2e-backends");
-    const ProcessResult made = RunProgram({kQuorvaneDb, "sample", (*dir_ / "sample.db").string(), "--orders",
-                                           std::to_string(kSampleOrders), "--seed", kSeed},
-                                          dir_->Path());
-    ASSERT_EQ(made.code, 0) << made.err;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static ScratchDir* dir_;
+  static void SetUpTestSuite() { sample_.Make("qv-e2e-backends", kSampleOrders, kSeed); }
+  static void TearDownTestSuite() { sample_.Remove(); }
+  static SuiteSample sample_;
 };
 
-ScratchDir* BackendsAgree::dir_ = nullptr;
+SuiteSample BackendsAgree::sample_;
 
 TEST_P(BackendsAgree, EveryColumnOfEveryTable) {
   QUORVANE_REQUIRE_PG();
   const Site& site = GetParam();
   ScratchDir dir("qv-e2e-backends-site");
   const fs::path file = dir / "site.db";
-  fs::copy_file(*dir_ / "sample.db", file);
+  fs::copy_file(sample_.File(), file);
   {
     auto lite = db::OpenDatabase(db::SqliteUri(file.string()), db::OpenMode::ReadWrite);
     lite->Exec(std::string("UPDATE \"System\" SET \"Serial\" = '") + site.serial + "'");
   }
   PgTestDatabase pg;
-  const ProcessResult copied = RunProgram({kQuorvaneDb, "copy", file.string(), pg.Uri()}, dir.Path());
-  ASSERT_EQ(copied.code, 0) << copied.out << copied.err;
+  ASSERT_NO_FATAL_FAILURE(CopyToServer(file, pg, dir.Path()));
 
   std::vector<ProcessResult> runs;
   for (const std::string& database : {file.string(), pg.Uri()})

@@ -13,6 +13,7 @@
 #include "db/DatabaseFactory.h"
 #include "db/postgres/PostgresDatabase.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/SuiteSample.h"
 #include "tests/support/PgTestDatabase.h"
 
 namespace quorvane::testing {
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kQuorvane = QUORVANE_BIN;
-const std::string kQuorvaneDb = QUORVANE_DB_BIN;
 constexpr int kSampleOrders = 150;
 constexpr const char* kToday = "2025-03-01";
 // The run's lock wait, short so that a held row fails its order quickly.
@@ -33,32 +33,21 @@ std::vector<std::string> RunArgs(const std::string& uri) {
 // A generated database copied into a schema of its own on the test cluster.
 class PgRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new ScratchDir("qv-e2e-pgrun");
-    const ProcessResult made = RunProgram({kQuorvaneDb, "sample", (*dir_ / "sample.db").string(), "--orders",
-                                           std::to_string(kSampleOrders), "--seed", "9"},
-                                          dir_->Path());
-    ASSERT_EQ(made.code, 0) << made.err;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { sample_.Make("qv-e2e-pgrun", kSampleOrders, "9"); }
+  static void TearDownTestSuite() { sample_.Remove(); }
   void SetUp() override {
     QUORVANE_REQUIRE_PG();
     pg_ = std::make_unique<PgTestDatabase>();
-    const ProcessResult copied = RunProgram({kQuorvaneDb, "copy", (*dir_ / "sample.db").string(), pg_->Uri()},
-                                            dir_->Path());
-    ASSERT_EQ(copied.code, 0) << copied.out << copied.err;
+    ASSERT_NO_FATAL_FAILURE(CopyToServer(sample_.File(), *pg_, sample_.Folder()));
     lastOrder_ = ScalarOf(pg_->Db(), "SELECT max(\"Order\") FROM \"Order\"").Integer();
   }
 
-  static ScratchDir* dir_;
+  static SuiteSample sample_;
   std::unique_ptr<PgTestDatabase> pg_;
   std::int64_t lastOrder_ = 0;
 };
 
-ScratchDir* PgRun::dir_ = nullptr;
+SuiteSample PgRun::sample_;
 
 // Another program changes a column of an order the run does not write and adds a
 // customer while the run goes: the run completes, its figures are written beside
@@ -67,7 +56,7 @@ TEST_F(PgRun, AnotherProgramsWritesDuringTheRunStay) {
   const std::string order = std::to_string(lastOrder_);
   pg_->Db().Exec("UPDATE \"Order\" SET \"Shipped\" = -777 WHERE \"Order\" = " + order);
   db::PostgresDatabase other(pg_->Uri());
-  const SignalledResult r = RunAndAct(RunArgs(pg_->Uri()), dir_->Path(), "quorvane: orders pass", [&](pid_t) {
+  const SignalledResult r = RunAndAct(RunArgs(pg_->Uri()), sample_.Folder(), "quorvane: orders pass", [&](pid_t) {
     other.Exec("UPDATE \"Order\" SET \"Desc\" = 'changed by another program' WHERE \"Order\" = " + order);
     other.Exec("INSERT INTO \"Customer\" (\"Code\", \"Name\", \"Balance\") VALUES (990001, 'New', -777)");
   });
@@ -89,7 +78,7 @@ TEST_F(PgRun, ARowHeldLongerThanTheLockWaitFailsItsOrderAlone) {
   pg_->Db().Exec("UPDATE \"Order\" SET \"Shipped\" = -777 WHERE \"Order\" = " + order);
   db::PostgresDatabase other(pg_->Uri());
   other.Exec("BEGIN; SELECT * FROM \"Order\" WHERE \"Order\" = " + order + " FOR UPDATE");
-  const ProcessResult r = RunProgram(RunArgs(pg_->Uri() + kShortLockWait), dir_->Path());
+  const ProcessResult r = RunProgram(RunArgs(pg_->Uri() + kShortLockWait), sample_.Folder());
   other.Exec("COMMIT");
   EXPECT_EQ(r.code, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("order " + order), std::string::npos) << r.out;
@@ -106,7 +95,7 @@ TEST_F(PgRun, AnUnguardedStatementThatWaitsTooLongEndsTheRun) {
   pg_->Db().Exec("UPDATE \"Customer\" SET \"Balance\" = -777; UPDATE \"Order\" SET \"Shipped\" = -777");
   db::PostgresDatabase other(pg_->Uri());
   other.Exec("BEGIN; LOCK TABLE \"Customer\" IN EXCLUSIVE MODE");
-  const ProcessResult r = RunProgram(RunArgs(pg_->Uri() + kShortLockWait), dir_->Path());
+  const ProcessResult r = RunProgram(RunArgs(pg_->Uri() + kShortLockWait), sample_.Folder());
   other.Exec("COMMIT");
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("the run stopped on an error"), std::string::npos) << r.err;
@@ -147,7 +136,7 @@ ProcessResult RunAfterCut(const std::string& uri, const fs::path& dir) {
 void CutRunConverges(PgTestDatabase& cut, const fs::path& dir, const std::string& cutUri,
                      const std::function<void(pid_t)>& act, int expectedCode) {
   PgTestDatabase whole;
-  ASSERT_EQ(RunProgram({kQuorvaneDb, "copy", (dir / "sample.db").string(), whole.Uri()}, dir).code, 0);
+  ASSERT_NO_FATAL_FAILURE(CopyToServer(dir / "sample.db", whole, dir));
   for (int i = 0; i < 2; ++i) ASSERT_LE(RunProgram(RunArgs(whole.Uri()), dir).code, 3);
 
   const SignalledResult first = RunAndAct(RunArgs(cutUri), dir, "quorvane: customers pass", act);
@@ -164,7 +153,7 @@ void CutRunConverges(PgTestDatabase& cut, const fs::path& dir, const std::string
 }
 
 TEST_F(PgRun, AKilledRunThenTwoRunsGiveWhatTwoWholeRunsGive) {
-  CutRunConverges(*pg_, dir_->Path(), pg_->Uri(), [](pid_t run) { kill(run, SIGKILL); }, -1);
+  CutRunConverges(*pg_, sample_.Folder(), pg_->Uri(), [](pid_t run) { kill(run, SIGKILL); }, -1);
 }
 
 // The server ends the run's session (as when it restarts): exit 1 with the error
@@ -172,7 +161,7 @@ TEST_F(PgRun, AKilledRunThenTwoRunsGiveWhatTwoWholeRunsGive) {
 TEST_F(PgRun, TheServerGoingAwayEndsTheRunAndTheNextRunsComplete) {
   const std::string name = "qv_cut_" + pg_->Schema();
   const std::string uri = pg_->Uri() + "&application_name=" + name;
-  CutRunConverges(*pg_, dir_->Path(), uri,
+  CutRunConverges(*pg_, sample_.Folder(), uri,
                   [&](pid_t) {
                     ScalarOf(pg_->Db(), "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
                                         "WHERE application_name = '" + name + "'");
