@@ -566,6 +566,15 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
   // The fixed parts of a line, made once per table and column: {"table":T,"row": and
   // ,"column":C,"old":
   std::vector<std::string> tableParts(tables.size());
+  auto tablePart = [&](std::size_t id) -> const std::string& {
+    std::string& part = tableParts[id];
+    if (part.empty()) {
+      part = "{\"table\":";
+      AppendJsonString(part, tables[id].name.data(), static_cast<int>(tables[id].name.size()));
+      part += ",\"row\":";
+    }
+    return part;
+  };
   std::vector<std::vector<std::string>> columnParts(tables.size());
   cells->Fold([&](const ChangeCellLog::Cell& cell) {
     const TableInfo& info = tables[cell.table];
@@ -582,13 +591,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
       after = now->Step() ? ToCell(sqlite3_column_value(now->get(), 0)) : CellValue{};
     }
     if (!(cell.before == after)) {
-      std::string& tablePart = tableParts[cell.table];
-      if (tablePart.empty()) {
-        tablePart = "{\"table\":";
-        AppendJsonString(tablePart, info.name.data(), static_cast<int>(info.name.size()));
-        tablePart += ",\"row\":";
-      }
-      line += tablePart;
+      line += tablePart(cell.table);
       AppendJsonInteger(line, cell.row);
       if (!cell.key.empty()) {
         line += ",\"key\":";
@@ -629,9 +632,7 @@ void SqliteChangeRecorder::Impl::WriteList(sqlite3* db) {
     const int id = sqlite3_column_int(r, 0);
     for (int side : {2, 3}) {
       if (sqlite3_column_type(r, side) == SQLITE_NULL) continue;
-      line += "{\"table\":";
-      AppendJsonString(line, tables[id].name.data(), static_cast<int>(tables[id].name.size()));
-      line += ",\"row\":";
+      line += tablePart(static_cast<std::size_t>(id));
       AppendJsonInteger(line, sqlite3_column_int64(r, 1));
       line += side == 2 ? ",\"removed\":" : ",\"added\":";
       line.append(reinterpret_cast<const char*>(sqlite3_column_text(r, side)), sqlite3_column_bytes(r, side));
