@@ -104,6 +104,7 @@ struct Table::Impl {
   std::string selectSql;  // "SELECT <row identity>, ... FROM t WHERE "
   std::string whereSql;
   std::string orderSql;
+  std::string stepOrderSql;  // orderSql for the keyset step without nulls (see ComposeOrder)
   std::vector<Value> filterParams;
   int firstFreeParam = 1;
 

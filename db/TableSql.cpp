@@ -101,6 +101,13 @@ void Table::Impl::ComposeOrder() {
                     nulls);
   order.push_back(rowSql);
   orderSql = " ORDER BY " + Joined(order, ", ");
+  // The keyset step without a null to place compares its first unlinked column as a
+  // row value, which no null passes: that column orders plainly too, so that a server
+  // whose index sorts nulls last reads the index from the current key on (sorting only
+  // the rows of one key by the rest) instead of sorting the rest of the table per step.
+  std::vector<std::string> step = order;
+  if (linked < keyColumns.size()) step[linked].resize(step[linked].size() - nulls.size());
+  stepOrderSql = " ORDER BY " + Joined(step, ", ");
   // The following read has "key >= ?1": without a null to place, the first column
   // orders plainly, as its index does on a backend that sorts nulls last, so that the
   // server reads the index from the key on instead of sorting the rest of the table.
@@ -142,8 +149,15 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
       }
     }
     after = tail;
+    // The records after one whose first unlinked column has a value all have one at
+    // least as large: said as a range too, it lets the server seek the index there.
+    if (!nulls[0]) after = QuoteName(keyColumns[linked]) + " >= " + dialect.Parameter(numbers[0]) + " AND " + after;
   }
-  return selectSql + "(" + whereSql + ") AND " + after + orderSql + " LIMIT " + std::to_string(kWalkAhead);
+  // No record after the current one has a null in that column then, which may order
+  // plainly (see ComposeOrder).
+  const bool firstHasValue = nulls.empty() || !nulls[0];
+  return selectSql + "(" + whereSql + ") AND " + after + (firstHasValue ? stepOrderSql : orderSql) + " LIMIT " +
+         std::to_string(kWalkAhead);
 }
 
 // "UPDATE t SET c = ?1, ... WHERE <the row> = ?N" for the fields CHANGED.

@@ -5,13 +5,18 @@
 // from the server's own per-transaction scan counters, not timed.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DatabaseUri.h"
+#include "db/Statement.h"
+#include "db/Table.h"
 #include "db/postgres/PostgresSchema.h"
 #include "db/sql/ScriptEngine.h"
+#include "tests/db/LayerFixture.h"
 #include "tests/support/PgTestDatabase.h"
 
 namespace quorvane::testing {
@@ -77,6 +82,61 @@ TEST(PostgresPlans, ATextLookupOfTheRunSeeksInTheCompanionIndexUnderTheTextRule)
 
 namespace quorvane::testing {
 namespace {
+
+// The walk of a table by an index of two columns (the orders by number and customer)
+// reads each step's rows from the index, from the current key on: ordering the rest
+// of the table on every step made a walk read the table once per step. Counted in
+// rows the server read from the table, and checked against the order the walk owes:
+// nulls first in each column, then row identity.
+TEST(PostgresPlans, AWalkReadsTheTableFromTheIndexInKeyOrder) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  db::TableInfo t;
+  t.name = "Ords";
+  t.columns = {{"Order", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
+               {"Code", "INTEGER", {db::ColumnKind::Integer, 0}, 1},
+               {"Line", "INTEGER", {db::ColumnKind::Integer, 0}, 2}};
+  t.indexes = {{"Ords_by_Order_Code", {"Order", "Code"}, false}};
+  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({t});
+  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
+  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  // Orders of several rows, some without a customer or a number, some rows equal.
+  constexpr int kRows = 3000;
+  pg.Db().Exec(
+      "INSERT INTO \"Ords\" (\"Order\", \"Code\", \"Line\") SELECT CASE WHEN n % 500 = 7 THEN NULL ELSE (n * 7919) % 1000 END, "
+      "CASE WHEN n % 11 = 3 THEN NULL ELSE n % 4 END, n FROM generate_series(1, " + std::to_string(kRows) + ") n; "
+      "ANALYZE \"Ords\"");
+  std::vector<std::int64_t> expected;
+  {
+    std::unique_ptr<db::Statement> st = pg.Db().Prepare(
+        "SELECT \"Line\" FROM \"Ords\" ORDER BY \"Order\" NULLS FIRST, \"Code\" NULLS FIRST, qv_row_id");
+    while (st->Step()) expected.push_back(st->ColumnInteger(0));
+  }
+
+  std::string error;
+  db::Connection c;
+  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
+  c.Connect();
+  db::Table ords(c, Def("TblOrds", "Ords", "", {"Order", "Code"}));
+  ords.Open();
+  ords.FieldByName("Line");  // fetched with every record
+  c.SetSnapshotGroups(true);
+  c.BeginWork();
+  const auto rowsRead = [&c] {
+    return ScalarOf(c.Database(),
+                    "SELECT pg_stat_get_xact_tuples_returned('\"Ords\"'::regclass) + "
+                    "pg_stat_get_xact_tuples_fetched('\"Ords\"'::regclass)")
+        .Integer();
+  };
+  ords.First();
+  const std::int64_t before = rowsRead();
+  std::vector<std::int64_t> walked;
+  for (; !ords.Eof(); ords.Next()) walked.push_back(ords.FieldByName("Line").AsInteger());
+  const std::int64_t stepsRead = rowsRead() - before;
+  c.CommitWork();
+  EXPECT_EQ(walked, expected);
+  EXPECT_LT(stepsRead, 2 * kRows) << "the walk read the rest of the table on each step";
+}
 
 // A statement whose estimate is high (a correlated sum per row) would otherwise be
 // compiled to machine code for longer than it then runs.
