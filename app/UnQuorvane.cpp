@@ -132,6 +132,9 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   for (db::Table* detail : {&bltran, &tblproduct2, &tblordfinish2, &tblintran, &TblOrderRolls, &TblOrdLam, &TblOrderExt})
     detail->SetMasterSource(&TblOrder);
   blhead.SetMasterSource(&bltran);
+  // Each order looks up its customer: one read asks for the customers of the orders
+  // the walk has read ahead too.
+  TblCustomer.SetFindAheadSource(&TblOrder, "Code");
 
   // Stored scripts; a component without one starts empty and gets its text at run time.
   for (db::Query* q : {&QryUpdateStock2, &QryUpdateSched, &DbQuery, &QueryDB, &QryUpdOpenOrd, &QryUpdOpenOrdVrn,

@@ -114,6 +114,7 @@ void Table::Impl::LoadRow(const Statement& st) {
 void Table::Impl::ResetRowStatements() {
   first.reset();
   find.reset();
+  findAhead.reset();
   reload.reset();
   group.reset();
   next.clear();
@@ -178,6 +179,11 @@ void Table::SetMasterSource(Table* master) {
   impl_->master = master;
   if (master) master->impl_->details.push_back(this);
   impl_->masterMovesSeen = ~0ULL;
+}
+
+void Table::SetFindAheadSource(Table* source, std::string field) {
+  impl_->findAheadSource = source;
+  impl_->findAheadField = std::move(field);
 }
 
 bool Table::Active() const { return impl_->state != State::Inactive; }
@@ -606,10 +612,14 @@ bool Table::FindKey(std::string_view key) {
       m.foundKeys.clear();
       m.foundStamp = stamp;
     }
-    Statement& st = m.Prepared(m.find, m.FindSql());
-    m.BindCommon(def_, st);
-    st.Bind(m.firstFreeParam, *value);
-    Impl::KeptRows kept = m.ReadKept(st, stamp, 1);
+    std::optional<Impl::KeptRows> ahead = keep ? m.ReadFoundAhead(def_, *value, stamp) : std::nullopt;
+    if (!ahead) {
+      Statement& st = m.Prepared(m.find, m.FindSql());
+      m.BindCommon(def_, st);
+      st.Bind(m.firstFreeParam, *value);
+      ahead = m.ReadKept(st, stamp, 1);
+    }
+    Impl::KeptRows kept = std::move(*ahead);
     const bool found = !kept.rowIds.empty();
     if (found) m.LoadKept(kept, 0);
     if (keep) {

@@ -106,6 +106,13 @@ class Table {
   void SetFiltered(bool on);
   bool Filtered() const;
 
+  // FindKey answers read ahead: a FindKey that must ask the database also asks, in the
+  // same statement, for the values of FIELD in the records SOURCE's walk has read
+  // ahead, and keeps those answers like its own (served while nothing can have changed
+  // this table). For an integer first index column; a customer looked up for each of
+  // the orders a walk goes through. REQUIRES: SOURCE outlives this table.
+  void SetFindAheadSource(Table* source, std::string field);
+
   // Seeks the record whose first index column equals KEY (given as text, converted to
   // the column's kind). Found: the cursor moves there and true is returned. Not found:
   // the cursor stays where it was and false is returned.

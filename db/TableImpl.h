@@ -58,6 +58,11 @@ constexpr size_t kWalkAhead = 64;
 // The most keys whose FindKey result a table keeps (see foundKeys).
 constexpr size_t kFoundKeys = 16384;
 
+// The most keys one FindKey asks for, its own and those read ahead (see
+// SetFindAheadSource), and the most rows that read returns (keys may repeat).
+constexpr size_t kFindAheadKeys = 32;
+constexpr size_t kFindAheadRows = 256;
+
 // The most records a detail that follows its master reads in one statement: the
 // records of the master's key and of the keys after it.
 constexpr size_t kFollowRows = 256;
@@ -154,6 +159,10 @@ struct Table::Impl {
   // for each of its orders).
   std::optional<Connection::ReadStamp> foundStamp;
   std::unordered_map<std::string, KeptRows> foundKeys;
+  // Where FindKey takes the keys it reads ahead (SetFindAheadSource), and its statement.
+  Table* findAheadSource = nullptr;
+  std::string findAheadField;
+  std::unique_ptr<Statement> findAhead;
   std::string followWhereSql;  // whereSql with "key >= ?1" for "key = ?1"; "" when a
                                // detail cannot follow
   std::string followOrderSql;  // orderSql for it: the key, which is never null there,
@@ -203,6 +212,9 @@ struct Table::Impl {
   std::string CountSql() const;
   // FindKey's statement: the first record whose first key column equals ?firstFreeParam.
   std::string FindSql() const;
+  // The records whose first key column is one of kFindAheadKeys parameters (bound from
+  // firstFreeParam on), in index order, at most kFindAheadRows.
+  std::string FindAheadSql() const;
   // The current record again (the row bound as ?1), for Cancel.
   std::string ReloadSql() const;
   // One field's column of the row bound as ?1, for a field asked for late.
@@ -238,6 +250,12 @@ struct Table::Impl {
   // Reads the records of KEY and the keys after it into `following`; false when they
   // cannot serve (a key that is not a number, or one key filling the whole read).
   bool ReadFollowing(const TableDef& def, double key);
+
+  // FindKey's answer for KEY, read with those for the keys the find-ahead source's walk
+  // has read ahead, which are kept in foundKeys under STAMP. nullopt when it cannot
+  // read ahead (no source or nothing ahead, a key column that is not an integer):
+  // FindKey then reads KEY alone.
+  std::optional<KeptRows> ReadFoundAhead(const TableDef& def, const Value& key, const Connection::ReadStamp& stamp);
 
   // Reads the records of the master's key, at most kGroupRows, and shows the first.
   void ReadGroup(const TableDef& def);

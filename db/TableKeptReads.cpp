@@ -148,4 +148,73 @@ bool Table::Impl::NextGrouped() {
   return false;
 }
 
+// FindKey's answer for KEY, read with those for the keys the find-ahead source's walk
+// has read ahead, which are kept in foundKeys under STAMP. nullopt when it cannot read
+// ahead: FindKey then reads KEY alone.
+std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef& def, const Value& key,
+                                                                 const Connection::ReadStamp& stamp) {
+  // Integer keys only: the answers are matched to the keys by the value each row has.
+  const ColumnType keyType = columnTypes[keyFields[0]];
+  if (!findAheadSource || keyType.kind != ColumnKind::Integer || !key.IsInteger() || !conn.KeptReadsCanHold())
+    return std::nullopt;
+  const auto selectedAt = [](const Impl& m, size_t field) {
+    return static_cast<size_t>(std::find(m.selectedFields.begin(), m.selectedFields.end(), field) -
+                               m.selectedFields.begin());
+  };
+  const size_t keyAt = selectedAt(*this, keyFields[0]);
+  if (keyAt == selectedFields.size()) return std::nullopt;
+
+  // The keys: KEY, then those of the records the source will show next that have no
+  // answer kept yet. A source row read before a change of its table only names a key
+  // to ask for; the answers are this table's as it is now.
+  std::vector<std::int64_t> keys{key.Integer()};
+  Impl& source = *findAheadSource->impl_;
+  const size_t sourceField = source.FieldIndex(findAheadField);
+  const size_t sourceAt = selectedAt(source, sourceField);
+  if (source.ahead && sourceAt < source.selectedFields.size()) {
+    const size_t width = source.selectedFields.size();
+    for (size_t i = source.ahead->next; i < source.ahead->rowIds.size() && keys.size() < kFindAheadKeys; ++i) {
+      const auto v = ForColumn(source.ahead->values[i * width + sourceAt], keyType);
+      if (!v || !v->IsInteger()) continue;
+      const std::int64_t k = v->Integer();
+      if (std::find(keys.begin(), keys.end(), k) == keys.end() && !foundKeys.contains(std::to_string(k)))
+        keys.push_back(k);
+    }
+  }
+  if (keys.size() == 1) return std::nullopt;
+
+  Statement& st = Prepared(findAhead, FindAheadSql());
+  BindCommon(def, st);
+  for (size_t i = 0; i < kFindAheadKeys; ++i)
+    st.Bind(firstFreeParam + static_cast<int>(i), i < keys.size() ? Value(keys[i]) : Value());
+  // In index order, so the first row of a key is its answer, as FindKey's own read.
+  const KeptRows rows = ReadKept(st, stamp, kFindAheadRows);
+  const size_t width = selectedFields.size();
+  std::map<std::int64_t, KeptRows> answers;
+  std::optional<std::int64_t> lastKey;
+  for (size_t i = 0; i < rows.rowIds.size(); ++i) {
+    const Value& v = rows.values[i * width + keyAt];
+    if (!v.IsInteger()) continue;
+    lastKey = v.Integer();
+    if (answers.contains(*lastKey)) continue;
+    answers.emplace(*lastKey, KeptRows{stamp, {rows.rowIds[i]}, {rows.values.begin() + i * width,
+                                                               rows.values.begin() + (i + 1) * width}, 0});
+  }
+  // Cut at the row limit: a key after the last one read may have rows not read.
+  const bool cut = rows.rowIds.size() >= kFindAheadRows;
+  std::optional<KeptRows> asked;
+  for (const std::int64_t k : keys) {
+    const auto it = answers.find(k);
+    if (it == answers.end() && cut && (!lastKey || k > *lastKey)) continue;
+    KeptRows answer = it == answers.end() ? KeptRows{stamp, {}, {}, 0} : std::move(it->second);
+    if (k == key.Integer()) {
+      asked = std::move(answer);
+      continue;
+    }
+    if (foundKeys.size() >= kFoundKeys) foundKeys.clear();
+    foundKeys.emplace(std::to_string(k), std::move(answer));
+  }
+  return asked;
+}
+
 }  // namespace quorvane::db

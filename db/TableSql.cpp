@@ -177,6 +177,13 @@ std::string Table::Impl::FindSql() const {
          orderSql + " LIMIT 1";
 }
 
+std::string Table::Impl::FindAheadSql() const {
+  std::vector<std::string> params;
+  for (size_t i = 0; i < kFindAheadKeys; ++i) params.push_back(dialect.Parameter(firstFreeParam + static_cast<int>(i)));
+  return selectSql + "(" + whereSql + ") AND " + QuoteName(keyColumns[0]) + " IN (" + Joined(params, ", ") + ")" +
+         orderSql + " LIMIT " + std::to_string(kFindAheadRows);
+}
+
 std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = " + dialect.Parameter(1); }
 
 std::string Table::Impl::ColumnOfRowSql(size_t field) const {
