@@ -326,6 +326,11 @@ void Connection::BeginGuarded() {
 
 bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }
 
+std::optional<int> Connection::GuardedUnitsLeftInGroup() const {
+  if (impl_->guardDepth == 0 || !impl_->groupOpen) return std::nullopt;
+  return std::max(0, kGuardsPerGroup - impl_->guardsInGroup);
+}
+
 void Connection::EndGuarded(bool failed) {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction || impl_->guardDepth == 0) return;
   const std::string name = "qv_guard_" + std::to_string(--impl_->guardDepth);

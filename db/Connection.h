@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,10 @@ class Connection {
   void EndGuarded(bool failed);
   // True while a guarded unit is open (one that rolls back to a savepoint).
   bool InGuardedUnit() const;
+  // Inside a guarded unit of a grouped transaction that counts them: how many units
+  // may still begin before the group commits (the walk's records the group can still
+  // take, at most); nullopt where groups do not count units.
+  std::optional<int> GuardedUnitsLeftInGroup() const;
 
   // What a read of TABLE (TEMPORARY: the temporary table of that name) made now
   // depends on, for datasets that keep what they read. Two equal stamps mean nothing

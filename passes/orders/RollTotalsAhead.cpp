@@ -40,6 +40,11 @@ std::optional<RollTotals> RollTotalsAhead::Find(std::int64_t order, std::string_
     if (!kept_) return std::nullopt;
   }
   kept_->lastAsked = std::max(kept_->lastAsked, order);
+  if (prevAsked_ && order > *prevAsked_) {
+    stepSum_ += order - *prevAsked_;
+    ++steps_;
+  }
+  if (!prevAsked_ || order > *prevAsked_) prevAsked_ = order;
   const auto it = kept_->totals.find({order, std::string(type)});
   return it == kept_->totals.end() ? RollTotals{} : it->second;
 }
@@ -48,12 +53,20 @@ void RollTotalsAhead::Read(std::int64_t order) {
   if (kept_) {
     const bool stillHeld = connection_.StampFor("OrderRolls") == kept_->stamp;
     if (stillHeld && order > kept_->last) span_ = std::min(span_ * 2, kMaxSpan);
-    else if (!stillHeld && kept_->lastAsked - kept_->first < span_ / 2) span_ = std::max(span_ / 2, kMinSpan);
+    else if (!stillHeld && kept_->lastAsked - kept_->first < (kept_->last - kept_->first + 1) / 2)
+      span_ = std::max(span_ / 2, kMinSpan);
   }
   kept_.reset();
   Kept k;
   k.first = order;
-  k.last = order + span_ - 1;
+  // Orders after the group's commit are read again in the next group: a read covers
+  // at most the order numbers of the orders the group can still take (this one too).
+  std::int64_t covered = span_;
+  if (const auto left = connection_.GuardedUnitsLeftInGroup()) {
+    const std::int64_t step = steps_ > 0 ? std::clamp<std::int64_t>((stepSum_ + steps_ - 1) / steps_, 1, kMaxSpan) : 1;
+    covered = std::min<std::int64_t>(covered, (*left + 1) * step);
+  }
+  k.last = order + covered - 1;
   k.lastAsked = order;
   // Taken before the read, as the datasets take theirs: a write between the two makes
   // the answers stale, never the other way round.
@@ -69,6 +82,7 @@ void RollTotalsAhead::Read(std::int64_t order) {
     std::int64_t lastRead = k.first;
     for (; !query_.Eof(); query_.Next()) {
       ++rows;
+      ++rowsRead_;
       const db::Value& number = query_.FieldByName("Order").RawValue();
       // Only a whole number can equal an order number in the per-order query.
       if (!number.IsNumber() || !db::Value::ExactWhole(number.Number())) continue;

@@ -17,7 +17,11 @@
 //
 // The span follows the walk: it doubles when the walk went past a read's last order
 // while the read still held (order numbers sparser than it), and halves when a read
-// was dropped with most of its orders unasked (groups shorter than it).
+// was dropped with most of its orders unasked (groups shorter than it). Inside a
+// guarded unit of a group that counts its units, a read also covers no more order
+// numbers than the orders the group can still take, at the mean step between the
+// order numbers asked so far: what it read past the group's commit would be read
+// again in the next group.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +51,9 @@ class RollTotalsAhead {
 
   // Order numbers a grouped read covers now.
   std::int64_t Span() const { return span_; }
-  // Grouped reads made so far.
+  // Grouped reads made so far, and the rows they returned (an order's roll types).
   int Reads() const { return reads_; }
+  std::int64_t RowsRead() const { return rowsRead_; }
 
   static constexpr std::int64_t kFirstSpan = 64;
   static constexpr std::int64_t kMinSpan = 16;
@@ -73,7 +78,12 @@ class RollTotalsAhead {
   std::optional<Kept> kept_;
   std::int64_t span_ = kFirstSpan;
   int reads_ = 0;
+  std::int64_t rowsRead_ = 0;
   bool off_ = false;
+  // The steps between the distinct order numbers asked, for the numbers a read covers.
+  std::optional<std::int64_t> prevAsked_;
+  std::int64_t stepSum_ = 0;
+  std::int64_t steps_ = 0;
 };
 
 }  // namespace quorvane

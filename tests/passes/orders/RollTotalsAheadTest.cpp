@@ -9,6 +9,7 @@
 
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/GuardedUnit.h"
 #include "db/Query.h"
 #include "passes/orders/RollQuery.h"
 #include "passes/orders/RollTotalsAhead.h"
@@ -119,6 +120,35 @@ TEST_P(RollTotalsAheadTest, NothingIsServedOnceTheGroupCommittedOrTheRollsWereWr
   EXPECT_EQ(ahead.Find(3, "P")->imp, 8);
   EXPECT_EQ(ahead.Reads(), 4);
   run_.CommitWork();
+}
+
+// A walk's orders, each in its guarded unit, on a server where a group takes a limited
+// number of units: a read covers the orders the group can still take, so the orders
+// after the group's commit are not summed twice (once more by the next group), also
+// where the order numbers go in steps of ten. One roll per order: the rows read
+// count the orders summed.
+TEST_P(RollTotalsAheadTest, AReadCoversNoMoreOrdersThanItsGroupCanStillTake) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite's groups take any number of units";
+  for (const int step : {1, 10}) {
+    SCOPED_TRACE("order numbers in steps of " + std::to_string(step));
+    db_.Exec("DELETE FROM OrderRolls");
+    constexpr int kOrders = 200;
+    for (int n = 1; n <= kOrders; ++n) Roll(n * step, "P", {{"Roll", 1}, {"Imp", n}});
+    Connect();
+    int commits = 0;
+    run_.SetCommitListener([&commits] { ++commits; });
+    RollTotalsAhead ahead(run_);
+    std::vector<std::int64_t> answers, expected;
+    for (int n = 1; n <= kOrders; ++n) {
+      db::RunGuarded(run_, [&] { answers.push_back(ahead.Find(n * step, "P")->imp); });
+      expected.push_back(n);
+    }
+    run_.CommitWork();
+    run_.Disconnect();
+    EXPECT_EQ(answers, expected);
+    EXPECT_LE(ahead.RowsRead(), kOrders + kOrders / 10) << "orders summed again by the group after their read's";
+    EXPECT_LE(ahead.Reads(), 2 * commits + 2) << commits << " groups";
+  }
 }
 
 // What a session read is never served on the next one, whose read stamps may repeat
