@@ -63,7 +63,9 @@ void RollTotalsAhead::Read(std::int64_t order) {
   // at most the order numbers of the orders the group can still take (this one too).
   std::int64_t covered = span_;
   if (const auto left = connection_.GuardedUnitsLeftInGroup()) {
-    const std::int64_t step = steps_ > 0 ? std::clamp<std::int64_t>((stepSum_ + steps_ - 1) / steps_, 1, kMaxSpan) : 1;
+    // Rounded, not raised: orders the walk passes without asking (no rolls to count)
+    // lengthen the steps a little, and a read past the group is the cost to avoid.
+    const std::int64_t step = steps_ > 0 ? std::clamp<std::int64_t>((stepSum_ + steps_ / 2) / steps_, 1, kMaxSpan) : 1;
     covered = std::min<std::int64_t>(covered, (*left + 1) * step);
   }
   k.last = order + covered - 1;

@@ -125,22 +125,31 @@ TEST_P(RollTotalsAheadTest, NothingIsServedOnceTheGroupCommittedOrTheRollsWereWr
 // A walk's orders, each in its guarded unit, on a server where a group takes a limited
 // number of units: a read covers the orders the group can still take, so the orders
 // after the group's commit are not summed twice (once more by the next group), also
-// where the order numbers go in steps of ten. One roll per order: the rows read
-// count the orders summed.
+// where the order numbers go in steps of ten or some orders ask for no totals (they
+// count no rolls). One roll per order: the rows read count the orders summed.
 TEST_P(RollTotalsAheadTest, AReadCoversNoMoreOrdersThanItsGroupCanStillTake) {
   if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite's groups take any number of units";
-  for (const int step : {1, 10}) {
-    SCOPED_TRACE("order numbers in steps of " + std::to_string(step));
+  struct Case {
+    int step;       // between order numbers
+    int notAsking;  // every so many orders asks for nothing; 0: all ask
+  };
+  for (const Case c : {Case{1, 0}, Case{10, 0}, Case{1, 4}}) {
+    SCOPED_TRACE("order numbers in steps of " + std::to_string(c.step) + ", every " +
+                 std::to_string(c.notAsking) + "th asking nothing");
     db_.Exec("DELETE FROM OrderRolls");
     constexpr int kOrders = 200;
-    for (int n = 1; n <= kOrders; ++n) Roll(n * step, "P", {{"Roll", 1}, {"Imp", n}});
+    for (int n = 1; n <= kOrders; ++n) Roll(n * c.step, "P", {{"Roll", 1}, {"Imp", n}});
     Connect();
     int commits = 0;
     run_.SetCommitListener([&commits] { ++commits; });
     RollTotalsAhead ahead(run_);
     std::vector<std::int64_t> answers, expected;
     for (int n = 1; n <= kOrders; ++n) {
-      db::RunGuarded(run_, [&] { answers.push_back(ahead.Find(n * step, "P")->imp); });
+      if (c.notAsking && n % c.notAsking == 0) {
+        db::RunGuarded(run_, [] {});
+        continue;
+      }
+      db::RunGuarded(run_, [&] { answers.push_back(ahead.Find(n * c.step, "P")->imp); });
       expected.push_back(n);
     }
     run_.CommitWork();
