@@ -125,14 +125,19 @@ class ChangeCellLog::RunReader {
   RunReader(int fd, const std::string& path, off_t begin, off_t end, std::size_t index, std::size_t bufferSize)
       : fd_(fd), path_(path), next_(begin), end_(end), index_(index), buffer_(bufferSize, '\0') {}
 
-  // Reads the next cell; false at the end of the run.
+  // Reads the next cell (cell() then gives its table, row and column, record() the
+  // whole of it); false at the end of the run.
   bool Next() {
     if (next_ == end_ && at_ == filled_) return false;
     std::uint32_t size = 0;
     Read(&size, sizeof size);
     record_.resize(size);
     Read(record_.data(), size);
-    GetCell(record_.data(), cell_, true);
+    // The merge orders by the cell's place alone and decodes the records it keeps.
+    const char* p = record_.data();
+    cell_.table = Get<std::uint32_t>(p);
+    cell_.column = Get<std::uint32_t>(p);
+    cell_.row = Get<std::int64_t>(p);
     return true;
   }
 
