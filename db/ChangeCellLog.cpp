@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <queue>
+#include <system_error>
 #include <tuple>
 
 #include <unistd.h>
@@ -125,14 +126,19 @@ class ChangeCellLog::RunReader {
   RunReader(int fd, const std::string& path, off_t begin, off_t end, std::size_t index, std::size_t bufferSize)
       : fd_(fd), path_(path), next_(begin), end_(end), index_(index), buffer_(bufferSize, '\0') {}
 
-  // Reads the next cell; false at the end of the run.
+  // Reads the next cell (cell() then gives its table, row and column, record() the
+  // whole of it); false at the end of the run.
   bool Next() {
     if (next_ == end_ && at_ == filled_) return false;
     std::uint32_t size = 0;
     Read(&size, sizeof size);
     record_.resize(size);
     Read(record_.data(), size);
-    GetCell(record_.data(), cell_, true);
+    // The merge orders by the cell's place alone and decodes the records it keeps.
+    const char* p = record_.data();
+    cell_.table = Get<std::uint32_t>(p);
+    cell_.column = Get<std::uint32_t>(p);
+    cell_.row = Get<std::int64_t>(p);
     return true;
   }
 
@@ -173,15 +179,19 @@ class ChangeCellLog::RunReader {
 ChangeCellLog::ChangeCellLog(std::string spillPath, std::size_t memoryBudget)
     : spillPath_(std::move(spillPath)),
       memoryBudget_(memoryBudget),
-      // A third of the budget for the entries (a cell's encoding is about twice an
+      // Two batches, one filling while the other is spilled, with half the budget
+      // each: a third of that for the entries (a cell's encoding is about twice an
       // entry), reserved at once so that growing never holds two copies.
-      entryLimit_(std::max<std::size_t>(memoryBudget / 3 / sizeof(Entry), 1)),
-      bufferLimit_(memoryBudget - std::min(memoryBudget, entryLimit_ * sizeof(Entry))) {
-  entries_.reserve(entryLimit_);
-  buffer_.reserve(bufferLimit_);
+      entryLimit_(std::max<std::size_t>(memoryBudget / 2 / 3 / sizeof(Entry), 1)),
+      bufferLimit_(memoryBudget / 2 - std::min(memoryBudget / 2, entryLimit_ * sizeof(Entry))) {
+  for (Batch* batch : {&filling_, &spilling_}) {
+    batch->entries.reserve(entryLimit_);
+    batch->buffer.reserve(bufferLimit_);
+  }
 }
 
 ChangeCellLog::~ChangeCellLog() {
+  if (spilled_.valid()) spilled_.wait();
   if (spill_) {
     std::fclose(spill_);
     std::remove(spillPath_.c_str());
@@ -190,42 +200,59 @@ ChangeCellLog::~ChangeCellLog() {
 
 void ChangeCellLog::Add(std::uint32_t table, std::int64_t row, std::uint32_t column, std::int64_t run,
                         std::span<const CellValue> key, const CellValue& before, const CellValue& after) {
-  entries_.push_back(Entry{table, column, row, buffer_.size()});
-  PutCell(buffer_, table, row, column, run, key, before, after);
-  if (entries_.size() >= entryLimit_ || buffer_.size() >= bufferLimit_) SpillRun();
+  filling_.entries.push_back(Entry{table, column, row, filling_.buffer.size()});
+  PutCell(filling_.buffer, table, row, column, run, key, before, after);
+  if (filling_.entries.size() >= entryLimit_ || filling_.buffer.size() >= bufferLimit_) StartSpill();
 }
 
-// The buffer's cells in fold order, one visit per cell: key and value before from its
-// first change, run and value after from its last.
-void ChangeCellLog::SortedFold(const std::function<void(const Cell&)>& visit) {
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.Order() < b.Order(); });
+void ChangeCellLog::StartSpill() {
+  WaitForSpill();
+  // The file is made here, so that a failure to create it shows at once.
+  if (!spill_) {
+    spill_ = std::fopen(spillPath_.c_str(), "w+b");
+    if (!spill_) SpillError(spillPath_, "create");
+  }
+  std::swap(filling_, spilling_);
+  try {
+    spilled_ = std::async(std::launch::async, [this] { SpillRun(spilling_); });
+  } catch (const std::system_error&) {
+    SpillRun(spilling_);  // no thread to be had: spill here
+  }
+}
+
+void ChangeCellLog::WaitForSpill() {
+  if (spilled_.valid()) spilled_.get();
+}
+
+// The batch's cells in fold order, one visit per cell: key and value before from its
+// first change, run and value after from its last. The batch is empty afterwards (and
+// keeps its memory).
+void ChangeCellLog::SortedFold(Batch& batch, const std::function<void(const Cell&)>& visit) {
+  std::vector<Entry>& entries = batch.entries;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Order() < b.Order(); });
   Cell cell;
-  for (size_t i = 0; i < entries_.size();) {
+  for (size_t i = 0; i < entries.size();) {
     size_t last = i;
-    while (last + 1 < entries_.size() && entries_[last + 1].table == entries_[i].table &&
-           entries_[last + 1].row == entries_[i].row && entries_[last + 1].column == entries_[i].column)
+    while (last + 1 < entries.size() && entries[last + 1].table == entries[i].table &&
+           entries[last + 1].row == entries[i].row && entries[last + 1].column == entries[i].column)
       ++last;
-    GetCell(buffer_.data() + entries_[i].offset, cell, true);
-    if (last != i) GetCell(buffer_.data() + entries_[last].offset, cell, false);
+    GetCell(batch.buffer.data() + entries[i].offset, cell, true);
+    if (last != i) GetCell(batch.buffer.data() + entries[last].offset, cell, false);
     visit(cell);
     i = last + 1;
   }
-  entries_.clear();
-  buffer_.clear();
+  entries.clear();
+  batch.buffer.clear();
 }
 
 void ChangeCellLog::Write(const void* data, std::size_t size) {
   if (std::fwrite(data, 1, size, spill_) != size) SpillError(spillPath_, "write");
 }
 
-void ChangeCellLog::SpillRun() {
-  if (!spill_) {
-    spill_ = std::fopen(spillPath_.c_str(), "w+b");
-    if (!spill_) SpillError(spillPath_, "create");
-  }
+void ChangeCellLog::SpillRun(Batch& batch) {
   const off_t begin = ::ftello(spill_);
   std::string chunk;
-  SortedFold([&](const Cell& c) {
+  SortedFold(batch, [&](const Cell& c) {
     const std::size_t at = chunk.size();
     Put(chunk, std::uint32_t{0});
     PutCell(chunk, c.table, c.row, c.column, c.run, c.key, c.before, c.after);
@@ -239,15 +266,18 @@ void ChangeCellLog::SpillRun() {
   Write(chunk.data(), chunk.size());
   if (std::fflush(spill_) != 0) SpillError(spillPath_, "write");
   runs_.emplace_back(begin, ::ftello(spill_));
-  // The buffer keeps its memory for the next run (SortedFold emptied it).
 }
 
 void ChangeCellLog::Fold(const std::function<void(const Cell&)>& visit) {
+  WaitForSpill();
   if (runs_.empty()) {
-    SortedFold(visit);
+    SortedFold(filling_, visit);
     return;
   }
-  if (!entries_.empty()) SpillRun();
+  if (!filling_.entries.empty()) SpillRun(filling_);
+  // The batches' memory goes to the merge's read-ahead.
+  filling_ = Batch{};
+  spilling_ = Batch{};
 
   // The read-ahead of all runs together stays within the budget (with a floor that
   // keeps each read worth a system call).

@@ -4,16 +4,19 @@
 //
 // Appending is a copy into a buffer, with no lookup: a run changes millions of cells,
 // many of them more than once, and a keyed store updated per change costs more than
-// the run's own writes. When the buffer passes its budget it is sorted, folded and
-// written to the spill file as one sorted run; Fold merges the runs (earlier runs
-// first for the same cell) and the buffer's remainder. Memory stays within about the
-// budget whatever the size of the run. The spill file is created on the first spill
-// and removed with the log. Not thread-safe.
+// the run's own writes. When the buffer passes its share of the budget it is handed to
+// a thread of its own, which sorts, folds and writes it to the spill file as one
+// sorted run while a second buffer takes the next changes (so the run goes on with
+// the spill on another processor); Fold merges the runs (earlier runs first for the
+// same cell) and the last buffer's cells. Memory stays within about the budget
+// whatever the size of the run. The spill file is created on the first spill and
+// removed with the log. One thread uses a log; its spills are its own business.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +58,7 @@ class ChangeCellLog {
   ChangeCellLog& operator=(const ChangeCellLog&) = delete;
 
   // One change of a cell, in the order the changes happen. Throws DatabaseError when
-  // the spill file cannot be written.
+  // the spill file cannot be created or a spill before could not write it.
   void Add(std::uint32_t table, std::int64_t row, std::uint32_t column, std::int64_t run,
            std::span<const CellValue> key, const CellValue& before, const CellValue& after);
 
@@ -67,16 +70,27 @@ class ChangeCellLog {
  private:
   struct Entry;
   class RunReader;
+  // Cells in the order of Add: their encodings, one entry each.
+  struct Batch {
+    std::string buffer;
+    std::vector<Entry> entries;
+  };
 
-  void SpillRun();
-  void SortedFold(const std::function<void(const Cell&)>& visit);
+  // Hands the filling batch to a spill on a thread of its own, once the spill before
+  // is done.
+  void StartSpill();
+  // The spill under way, if any, done; throws its error.
+  void WaitForSpill();
+  void SpillRun(Batch& batch);
+  static void SortedFold(Batch& batch, const std::function<void(const Cell&)>& visit);
   void Write(const void* data, std::size_t size);
 
   std::string spillPath_;
   std::size_t memoryBudget_;
-  std::size_t entryLimit_, bufferLimit_;  // the budget's parts, kept allocated
-  std::string buffer_;             // encoded cells, in the order of Add
-  std::vector<Entry> entries_;     // one per cell in buffer_
+  std::size_t entryLimit_, bufferLimit_;  // a batch's parts of the budget, kept allocated
+  Batch filling_;                  // where Add appends
+  Batch spilling_;                 // what the spill under way writes
+  std::future<void> spilled_;      // that spill
   std::FILE* spill_ = nullptr;
   std::vector<std::pair<off_t, off_t>> runs_;  // [begin, end) offsets in the spill file
 };

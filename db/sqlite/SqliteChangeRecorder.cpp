@@ -203,6 +203,9 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
     std::vector<std::string> columns;  // empty for a table created after Attach
     std::vector<int> keyColumns;
     bool refilled = false;
+    // SQLite names no row of a table without rowid (the hook gets 0 for every row, so
+    // their cells would fold into one): such a table is left out of the list.
+    bool withoutRowid = false;
   };
 
   ChangeListSettings settings;
@@ -230,6 +233,7 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
   std::vector<TableChangeCount> counts;
   std::string scratch;  // reused text buffer of the hook
   std::vector<CellValue> keyScratch;  // and the key of the row it sees
+  int lastHookTable = -1;             // see HookTableId
 
   ~Impl() {
     upsertRow.reset();
@@ -276,6 +280,13 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
         for (size_t i = 0; i < info.columns.size(); ++i)
           if (NamesEqual(info.columns[i], k)) info.keyColumns.push_back(static_cast<int>(i));
     }
+  }
+
+  // TableId for the hook, which sees long runs of changes of one table: the last name
+  // it was given is compared before the name is looked up.
+  int HookTableId(const char* name) {
+    if (lastHookTable < 0 || std::strcmp(name, tables[lastHookTable].name.c_str()) != 0) lastHookTable = TableId(name);
+    return lastHookTable;
   }
 
   std::string ColumnName(const TableInfo& info, int i) const {
@@ -335,9 +346,10 @@ struct SqliteChangeRecorder::Impl final : SqliteStatementObserver {
                 sqlite3_int64 newRow) {
     if (std::strcmp(database, "main") != 0 || !error.empty()) return;
     try {
-      const int id = TableId(table);
+      const int id = HookTableId(table);
       const TableInfo& info = tables[id];
       if (info.refilled) return;  // listed from its rows before and after
+      if (info.withoutRowid) return;
       if (op == SQLITE_UPDATE && oldRow == newRow) {
         // A statement's own update changes no column it does not assign; an update of
         // a trigger, or of a statement whose assignments are not known, may change any.
@@ -486,6 +498,10 @@ void SqliteChangeRecorder::Attach(SqliteDatabase& database) {
           impl_->tables[impl_->TableId(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)))];
       impl_->LoadColumns(db, info);
     }
+    RawStatement withoutRowid(db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND wr");
+    while (withoutRowid.Step())
+      impl_->tables[impl_->TableId(reinterpret_cast<const char*>(sqlite3_column_text(withoutRowid.get(), 0)))]
+          .withoutRowid = true;
     for (const std::string& t : impl_->settings.refilledTables) impl_->ReadRefilledRows(db, impl_->TableId(t), true);
   }
   impl_->finished = false;

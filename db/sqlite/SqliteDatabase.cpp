@@ -17,7 +17,21 @@
 
 namespace quorvane::db {
 
+namespace {
+
+// SQLite keeps its allocation counts under a process-wide mutex taken on every malloc
+// and free, unless told otherwise before its first use; nothing here reads them (no
+// soft heap limit, no memory statistics). Told once, before the first connection
+// opens; told too late (SQLite already in use) it keeps counting, which is harmless.
+void StopAllocationCounts() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)once;
+}
+
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode, int busyTimeoutMs) : path_(path) {
+  StopAllocationCounts();
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

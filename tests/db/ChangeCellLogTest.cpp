@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <sys/resource.h>
+
+#include "db/DatabaseError.h"
 
 namespace quorvane::db {
 namespace {
@@ -109,6 +114,33 @@ TEST(ChangeCellLogFile, TheSpillFileGoesWithTheLog) {
     log.Add(0, 1, 0, 1, {}, CellValue{}, CellValue{CellValue::Kind::Integer, 1, 0, {}});
     ASSERT_TRUE(fs::exists(path));
   }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// Spills are written on a thread of their own: a write that fails there still fails
+// the log's caller (here past a file size limit of a few bytes, which makes the write
+// fail with EFBIG once SIGXFSZ is ignored).
+TEST(ChangeCellLogFile, ASpillThatCannotBeWrittenFailsTheCaller) {
+  const fs::path path = fs::temp_directory_path() / ("qv-cell-log-full-" + std::to_string(::getpid()));
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool failed = false;
+  try {
+    ChangeCellLog log(path.string(), 1);
+    const CellValue text{CellValue::Kind::Text, 0, 0, "a value longer than the limit allows"};
+    for (int i = 0; i < 50; ++i) log.Add(0, i, 0, i, {}, CellValue{}, text);
+    log.Fold([](const ChangeCellLog::Cell&) {});
+  } catch (const DatabaseError& e) {
+    failed = true;
+    EXPECT_NE(std::string(e.what()).find("cannot write"), std::string::npos) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(failed) << "the failed spill went unreported";
   EXPECT_FALSE(fs::exists(path));
 }
 

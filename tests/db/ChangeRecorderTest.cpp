@@ -31,6 +31,8 @@ class ChangeRecorderTest : public ::testing::Test {
         "CREATE TABLE Total(Qty INTEGER);"
         "INSERT INTO Item VALUES ('A', 1, 2.5, 'x'), ('B', 2, 3.0, 'y'), ('C', 3, 4.0, 'z');"
         "INSERT INTO Total VALUES (6);"
+        "CREATE TABLE Pair(a TEXT PRIMARY KEY, b INTEGER) WITHOUT ROWID;"
+        "INSERT INTO Pair VALUES ('p', 1), ('q', 1);"
         // A trigger changes another table within the statement that fires it.
         "CREATE TRIGGER ItemQty AFTER UPDATE OF Qty ON Item BEGIN "
         "  UPDATE Total SET Qty = Qty + NEW.Qty - OLD.Qty; END;");
@@ -75,6 +77,17 @@ TEST_F(ChangeRecorderTest, ListsWhatAStatementAssignsAndWhatItsTriggerChanges) {
                         R"({"table":"Item","row":2,"key":"B","column":"Qty","old":2,"new":4})",
                         R"({"table":"Item","row":3,"key":"C","column":"Note","old":"z","new":"w"})",
                         R"({"table":"Total","row":1,"column":"Qty","old":6,"new":9})",
+                    }));
+}
+
+TEST_F(ChangeRecorderTest, LeavesOutATableWithoutRowidWhoseRowsItCannotName) {
+  // SQLite reports every row of such a table as row 0: listed, the two rows would
+  // fold into one cell with the first row's old value and the last row's new one.
+  Run("UPDATE Pair SET b = CASE a WHEN 'p' THEN 2 ELSE 3 END");
+  Run("UPDATE Item SET Qty = 5 WHERE Code = 'A'");
+  EXPECT_EQ(List(), (std::set<std::string>{
+                        R"({"table":"Item","row":1,"key":"A","column":"Qty","old":1,"new":5})",
+                        R"({"table":"Total","row":1,"column":"Qty","old":6,"new":10})",
                     }));
 }
 
