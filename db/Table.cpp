@@ -173,6 +173,8 @@ Table::~Table() {
   impl_->conn.UnregisterDataset(this);
 }
 
+std::int64_t Table::RowsReadFollowing() const { return impl_->followRowsRead; }
+
 void Table::SetMasterSource(Table* master) {
   if (impl_->master == master) return;
   if (impl_->master) std::erase(impl_->master->impl_->details, this);

@@ -83,6 +83,9 @@ class Table {
   // The master of a master link; set before Open. The link's key columns are this
   // table's leading index columns, compared with MasterFields of the master.
   void SetMasterSource(Table* master);
+  // Rows a detail that follows its master has read for the master's key and the keys
+  // after it, in this run (a measure of how far those reads go past what is served).
+  std::int64_t RowsReadFollowing() const;
 
   // Checks the table, the index and every bound column (existence and kind) and
   // positions on the first visible record. Throws DatabaseError naming what is missing.

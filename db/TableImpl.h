@@ -64,8 +64,11 @@ constexpr size_t kFindAheadKeys = 32;
 constexpr size_t kFindAheadRows = 256;
 
 // The most records a detail that follows its master reads in one statement: the
-// records of the master's key and of the keys after it.
+// records of the master's key and of the keys after it. Inside a snapshot group that
+// counts its units a read asks for fewer (see FollowReadRows), never below
+// kFollowRowsLeast.
 constexpr size_t kFollowRows = 256;
+constexpr size_t kFollowRowsLeast = 8;
 
 // Remembered FieldByName lookups, by where the asked name's characters are: the
 // passes ask with the same literal names for every record.
@@ -153,6 +156,11 @@ struct Table::Impl {
     bool complete = false;
   };
   std::optional<Following> following;
+  // What the following reads served in this run: the masters (each key once in a row),
+  // their records, the most records of one master; and the rows the reads returned.
+  std::int64_t followMasters = 0, followRowsServed = 0, followRowsRead = 0;
+  size_t followMostOfOneMaster = 0;
+  std::optional<double> followLastKey;
 
   // FindKey results of a table without a master, by key as given: the record found
   // (none: not found), kept while the ReadStamp stays the same (a customer looked up
@@ -250,6 +258,13 @@ struct Table::Impl {
   // Reads the records of KEY and the keys after it into `following`; false when they
   // cannot serve (a key that is not a number, or one key filling the whole read).
   bool ReadFollowing(const TableDef& def, double key);
+
+  // The rows a following read asks for: kFollowRows, or inside a guarded unit of a
+  // group that counts its units about the records of the masters the group can still
+  // take (at the records per master served so far), since what a read takes past the
+  // group's commit is read again in the next group. At least the most records one
+  // master had, plus one, so that the master's own records fit.
+  size_t FollowReadRows() const;
 
   // FindKey's answer for KEY, read with those for the keys the find-ahead source's walk
   // has read ahead, which are kept in foundKeys under STAMP. nullopt when it cannot

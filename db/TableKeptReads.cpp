@@ -67,6 +67,12 @@ bool Table::Impl::GroupFromFollowing(double key) {
   const size_t to = static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
   const size_t width = selectedFields.size();
   const KeptRows& all = following->rows;
+  if (followLastKey != key) {
+    followLastKey = key;
+    ++followMasters;
+    followRowsServed += static_cast<std::int64_t>(to - from);
+    followMostOfOneMaster = std::max(followMostOfOneMaster, to - from);
+  }
   ShowGroup(KeptRows{all.stamp, {all.rowIds.begin() + from, all.rowIds.begin() + to},
                      {all.values.begin() + from * width, all.values.begin() + to * width}, 0},
             true);
@@ -77,10 +83,13 @@ bool Table::Impl::GroupFromFollowing(double key) {
 // cannot serve (a key that is not a number, or one key filling the whole read).
 bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
   following.reset();
-  Statement& st =
-      Prepared(followStatement, selectSql + followWhereSql + followOrderSql + " LIMIT " + std::to_string(kFollowRows));
+  Statement& st = Prepared(followStatement,
+                           selectSql + followWhereSql + followOrderSql + " LIMIT " + dialect.Parameter(firstFreeParam));
   BindCommon(def, st);
-  Following f{ReadKept(st, Stamp(), kFollowRows), {}, key, 0, false};
+  const size_t limit = FollowReadRows();
+  st.Bind(firstFreeParam, Value(static_cast<std::int64_t>(limit)));
+  Following f{ReadKept(st, Stamp(), limit), {}, key, 0, false};
+  followRowsRead += static_cast<std::int64_t>(f.rows.rowIds.size());
   const size_t width = selectedFields.size();
   size_t keyAt = width;
   for (size_t k = 0; k < width; ++k)
@@ -91,11 +100,23 @@ bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
     if (!v.IsNumber() || !Value::ExactWhole(v.Number())) return false;
     f.keys.push_back(v.Number());
   }
-  f.complete = f.rows.rowIds.size() < kFollowRows;
+  f.complete = f.rows.rowIds.size() < limit;
   f.last = f.keys.empty() ? key : f.keys.back();
   if (!f.complete && f.last == key) return false;
   following = std::move(f);
   return true;
+}
+
+size_t Table::Impl::FollowReadRows() const {
+  const auto left = conn.GuardedUnitsLeftInGroup();
+  if (!left || followMasters == 0) return kFollowRows;
+  // This master and those after it in the group, at the mean rounded up and a quarter
+  // more, so that a group whose masters have a few more records than the mean still
+  // needs one read.
+  const std::int64_t masters = *left + 1;
+  const std::int64_t wanted = (followRowsServed * masters * 5 + followMasters * 4 - 1) / (followMasters * 4);
+  const size_t rows = std::max(static_cast<size_t>(wanted), followMostOfOneMaster + 1);
+  return std::clamp(rows, kFollowRowsLeast, kFollowRows);
 }
 
 // Reads the records of the master's key, at most kGroupRows, and shows the first.
