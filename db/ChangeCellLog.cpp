@@ -83,12 +83,17 @@ CellValue GetValue(const char*& p) {
   return v;
 }
 
-// Decodes the cell at P: all of it, or (KEY_AND_BEFORE false) only what the last change
-// of a cell gives, the run and the value after.
-void GetCell(const char* p, ChangeCellLog::Cell& cell, bool keyAndBefore) {
+// Decodes the place of the cell at P (table, column and row) and moves P past it.
+void GetPlace(const char*& p, ChangeCellLog::Cell& cell) {
   cell.table = Get<std::uint32_t>(p);
   cell.column = Get<std::uint32_t>(p);
   cell.row = Get<std::int64_t>(p);
+}
+
+// Decodes the cell at P: all of it, or (KEY_AND_BEFORE false) only what the last change
+// of a cell gives, the run and the value after.
+void GetCell(const char* p, ChangeCellLog::Cell& cell, bool keyAndBefore) {
+  GetPlace(p, cell);
   cell.run = Get<std::int64_t>(p);
   const auto keys = Get<std::uint8_t>(p);
   if (keyAndBefore) cell.key.clear();
@@ -136,9 +141,7 @@ class ChangeCellLog::RunReader {
     Read(record_.data(), size);
     // The merge orders by the cell's place alone and decodes the records it keeps.
     const char* p = record_.data();
-    cell_.table = Get<std::uint32_t>(p);
-    cell_.column = Get<std::uint32_t>(p);
-    cell_.row = Get<std::int64_t>(p);
+    GetPlace(p, cell_);
     return true;
   }
 

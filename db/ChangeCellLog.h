@@ -51,7 +51,8 @@ class ChangeCellLog {
     CellValue after;                  // after the last change
   };
 
-  // SPILL_PATH: the file sorted runs go to once the buffer passes MEMORY_BUDGET bytes.
+  // SPILL_PATH: the file sorted runs go to once a buffer passes its half of
+  // MEMORY_BUDGET bytes.
   explicit ChangeCellLog(std::string spillPath, std::size_t memoryBudget = 16u << 20);
   ~ChangeCellLog();
   ChangeCellLog(const ChangeCellLog&) = delete;
