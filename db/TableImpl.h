@@ -6,6 +6,7 @@
 // group, FindKey answers) and serves them while nothing can have changed the table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -187,6 +188,11 @@ struct Table::Impl {
   std::uint64_t masterMovesSeen = ~0ULL;
 
   size_t FieldIndex(std::string_view name) const;
+  // Where FIELD is in a fetched record (selectedFields), or selectedFields.size() when
+  // it is not fetched.
+  size_t SelectedAt(size_t field) const {
+    return static_cast<size_t>(std::find(selectedFields.begin(), selectedFields.end(), field) - selectedFields.begin());
+  }
 
   // FieldIndex through the remembered lookups. A slot is only a hint: the name is
   // compared with the field's own, so a reused buffer holding another name misses.

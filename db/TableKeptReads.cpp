@@ -91,9 +91,7 @@ bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
   Following f{ReadKept(st, Stamp(), limit), {}, key, 0, false};
   followRowsRead += static_cast<std::int64_t>(f.rows.rowIds.size());
   const size_t width = selectedFields.size();
-  size_t keyAt = width;
-  for (size_t k = 0; k < width; ++k)
-    if (selectedFields[k] == keyFields[0]) keyAt = k;
+  const size_t keyAt = SelectedAt(keyFields[0]);
   if (keyAt == width) return false;
   for (size_t i = 0; i < f.rows.rowIds.size(); ++i) {
     const Value& v = f.rows.values[i * width + keyAt];
@@ -178,11 +176,7 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
   const ColumnType keyType = columnTypes[keyFields[0]];
   if (!findAheadSource || keyType.kind != ColumnKind::Integer || !key.IsInteger() || !conn.KeptReadsCanHold())
     return std::nullopt;
-  const auto selectedAt = [](const Impl& m, size_t field) {
-    return static_cast<size_t>(std::find(m.selectedFields.begin(), m.selectedFields.end(), field) -
-                               m.selectedFields.begin());
-  };
-  const size_t keyAt = selectedAt(*this, keyFields[0]);
+  const size_t keyAt = SelectedAt(keyFields[0]);
   if (keyAt == selectedFields.size()) return std::nullopt;
 
   // The keys: KEY, then those of the records the source will show next that have no
@@ -191,7 +185,7 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
   std::vector<std::int64_t> keys{key.Integer()};
   Impl& source = *findAheadSource->impl_;
   const size_t sourceField = source.FieldIndex(findAheadField);
-  const size_t sourceAt = selectedAt(source, sourceField);
+  const size_t sourceAt = source.SelectedAt(sourceField);
   if (source.ahead && sourceAt < source.selectedFields.size()) {
     const size_t width = source.selectedFields.size();
     for (size_t i = source.ahead->next; i < source.ahead->rowIds.size() && keys.size() < kFindAheadKeys; ++i) {
