@@ -2,22 +2,12 @@
 // pre-update hook (old and new values of every row change of the connection, those
 // of triggers included).
 //
-// Changes are kept beside the caller's store path (in a private folder), never all in
-// memory: cell changes in a ChangeCellLog (a bounded buffer spilled to a file, folded
-// at Finish into one entry per cell: first old value, last new value), inserted and
-// deleted rows in an SQLite file at the store path. A value set to what it already held
-// (same type, same value) is no change. Tables the run empties and fills again (given
-// as refilled tables, e.g. RawPlant, and SetTemp, which the run drops and creates) are
-// listed row by row instead: their rows before the run (read at Attach) and after it
-// (read at Finish), a pair with the same row id and content dropping out.
-//
-// Finish writes the list, one JSON object a line, to the output path (when one is
-// given) and counts the changes per table and column:
-//   {"table":"Customer","row":12,"key":77,"column":"Balance","old":10.5,"new":12}
-//   {"table":"RawPlant","row":3,"removed":{"Plant":"A","RawDesc":"POLY",...}}
-//   {"table":"RawPlant","row":3,"added":{...}}
-// "row" is the rowid, "key" the natural key (one value, or an array for several key
-// columns; left out when the table has none). Values are as the database holds them.
+// What it sees goes to a ChangeListStore (ChangeListStore.h), which writes the list at
+// Finish. A value set to what it already held (same type, same value) is no change.
+// Tables the run empties and fills again (given as refilled tables, e.g. RawPlant, and
+// SetTemp, which the run drops and creates) are listed row by row instead: their rows
+// before the run (read at Attach) and after it (read at Finish), a pair with the same
+// row id and content dropping out. "row" is the rowid.
 //
 // The recorder watches the statements of the database it is attached to (see
 // SqliteStatementObserver). An UPDATE run by a statement (not by a trigger) is compared
