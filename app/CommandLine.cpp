@@ -64,7 +64,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(int argc, const char* const* a
                "Compute everything on a copy of the database and write nothing to it; the summary says what "
                "would change");
   CLI::Option* changesOption = app.add_option(
-      "--changes", options.changesPath, "Write every value the run changes (or would change) to this file, one JSON object a line (on a PostgreSQL database: with --dry-run only)");
+      "--changes", options.changesPath, "Write every value the run changes (or would change) to this file, one JSON object a line");
   app.add_flag("--today-far", todayFar,
                "Accept a --today more than " + std::to_string(kFarTodayDays) + " days from the system date");
   app.add_flag("--verbose", options.verbose, "List every failed record in the summary (not only the first few per reason)");

@@ -146,14 +146,6 @@ int main(int argc, char** argv) {
   for (const std::string& w : warnings) std::cerr << "quorvane: warning: " << w << "\n";
   if (!uri) return ConfigurationError(error);
   const bool server = uri->scheme == db::DatabaseUri::Scheme::Postgresql;
-  // The change list is recorded on an SQLite file. A real run on a server writes
-  // beside other programs, whose writes a list of what changed could not tell from
-  // the run's; a dry run works on a private copy that nobody else writes.
-  if (server && !options.dryRun && !options.changesPath.empty())
-    return ConfigurationError("database " + uri->Display() +
-                              ": --changes is not available for a run on a server, where other programs' writes "
-                              "could not be told from the run's; use --dry-run --changes FILE to list what the run "
-                              "would change");
   // Never let the run create an empty database where a site's data was expected.
   // A path the system cannot look up (a name too long) is not found either, with the reason.
   std::error_code lookup;

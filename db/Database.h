@@ -36,6 +36,7 @@ namespace quorvane::db {
 class BulkInsert;
 class CatalogSource;
 class ChangeTracker;
+class WriteCapture;
 namespace sql {
 class BackendPrinter;
 }
@@ -104,6 +105,11 @@ class Database {
   // them (SQLite: a collation other than RTRIM). Default: none, as a backend that
   // applies the rule in its SQL needs no collation of its indexes for it.
   virtual std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index);
+
+  // The clauses that make writes return what they change, while a change list is
+  // recorded on a backend that takes it from the writes' results (WriteCapture.h);
+  // null otherwise. Default: null, as a backend with a hook on its writes needs none.
+  virtual WriteCapture* Capture() { return nullptr; }
 
   // How many times this session has waited for an answer from a server since it
   // opened: the cost a network adds to each statement. Default: 0, as an embedded

@@ -6,6 +6,7 @@
 #include "db/DatabaseError.h"
 #include "db/RunLock.h"
 #include "db/SchemaText.h"
+#include "db/postgres/PostgresChangeRecorder.h"
 #include "db/postgres/PostgresDatabase.h"
 #include "db/postgres/PostgresRunLock.h"
 #include "db/postgres/PostgresSchema.h"
@@ -87,10 +88,8 @@ std::unique_ptr<HeldRunLock> TakeRunLock(const DatabaseUri& uri) {
 }
 
 std::unique_ptr<ChangeRecorder> MakeChangeRecorder(const DatabaseUri& uri, ChangeListSettings settings) {
-  if (uri.scheme != DatabaseUri::Scheme::Sqlite)
-    throw DatabaseError("database " + uri.Display() +
-                        ": the change list is recorded on an SQLite file only (a dry run copies a server's "
-                        "database into one)");
+  if (uri.scheme == DatabaseUri::Scheme::Postgresql)
+    return std::make_unique<PostgresChangeRecorder>(std::move(settings));
   return std::make_unique<SqliteChangeRecorder>(std::move(settings));
 }
 

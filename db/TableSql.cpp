@@ -8,6 +8,7 @@
 #include "db/TableImpl.h"
 #include "db/TrailingBlanks.h"
 #include "db/Database.h"
+#include "db/WriteCapture.h"
 
 namespace quorvane::db {
 
@@ -160,11 +161,19 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
          std::to_string(kWalkAhead);
 }
 
-// "UPDATE t SET c = ?1, ... WHERE <the row> = ?N" for the fields CHANGED.
+// "UPDATE t SET c = ?1, ... WHERE <the row> = ?N" for the fields CHANGED; while a
+// change list takes what the writes return, with the clauses that make it return it.
 std::string Table::Impl::UpdateSql(const std::vector<size_t>& changed) const {
-  std::vector<std::string> sets;
+  std::vector<std::string> sets, columns;
   int p = 1;
-  for (size_t i : changed) sets.push_back(QuoteName(fields[i]->FieldName()) + " = " + dialect.Parameter(p++));
+  for (size_t i : changed) {
+    sets.push_back(QuoteName(fields[i]->FieldName()) + " = " + dialect.Parameter(p++));
+    columns.push_back(fields[i]->FieldName());
+  }
+  WriteCapture* capture = storedTemporary ? nullptr : conn.Database().Capture();
+  if (const auto c = capture ? capture->Update(storedName, "\"__t\"", columns) : std::nullopt)
+    return "UPDATE " + tableSql + " AS \"__t\" SET " + Joined(sets, ", ") + " FROM " + c->from + " WHERE \"__t\"." +
+           rowSql + " = " + dialect.Parameter(p) + " AND " + c->where + c->returning;
   return "UPDATE " + tableSql + " SET " + Joined(sets, ", ") + " WHERE " + rowSql + " = " + dialect.Parameter(p);
 }
 

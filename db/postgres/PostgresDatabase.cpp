@@ -4,6 +4,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/postgres/PostgresCatalogSource.h"
+#include "db/postgres/PostgresChangeRecorder.h"
 #include "db/postgres/PostgresChangeTracker.h"
 #include "db/postgres/PostgresCopyIn.h"
 #include "db/postgres/PostgresError.h"
@@ -107,6 +108,7 @@ std::string PostgresDatabase::NextStatementName() { return "qv_" + std::to_strin
 void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
   NoteCommandOutcome(result, sql);
   const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (recorder_ && status == PGRES_TUPLES_OK) recorder_->TakeRows(result);
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
     const char* n = PQcmdTuples(result);
     changes_ = n && *n ? std::stoll(n) : changes_;
@@ -144,13 +146,15 @@ std::uint64_t PostgresDatabase::SnapshotEpoch() {
 
 bool PostgresDatabase::InSnapshot() const { return snapshot_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
 
-void PostgresDatabase::LookForWritingTriggers() {
+void PostgresDatabase::LookForWritingTriggers() { writingTriggers_ = HasWritingTriggers(); }
+
+bool PostgresDatabase::HasWritingTriggers() {
   auto st = Prepare(
       "SELECT EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname NOT IN "
       "('RI_FKey_check_ins', 'RI_FKey_check_upd', 'RI_FKey_noaction_del', 'RI_FKey_noaction_upd', "
       "'RI_FKey_restrict_del', 'RI_FKey_restrict_upd')) OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c "
       "ON c.oid = r.ev_class WHERE c.relkind IN ('r', 'p'))");
-  writingTriggers_ = !st->Step() || st->ColumnInteger(0) != 0;
+  return !st->Step() || st->ColumnInteger(0) != 0;
 }
 
 namespace {
@@ -161,6 +165,7 @@ bool Deferrable(const std::string& sql) { return sql.starts_with("SAVEPOINT ") |
 
 void PostgresDatabase::Exec(std::string_view sql) {
   std::string text(sql);
+  if (recorder_) recorder_->NoteCommand(text);
   if (Deferrable(text) && PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
     deferred_.push_back(std::move(text));
     return;
@@ -178,6 +183,7 @@ void PostgresDatabase::Exec(std::string_view sql) {
   // gone, which must never pass for stored.
   const bool rolledBack = text == "COMMIT" && std::string_view(PQcmdStatus(r)) == "ROLLBACK";
   PQclear(r);
+  if (rolledBack && recorder_) recorder_->NoteCommand("ROLLBACK");
   if (rolledBack)
     throw DatabaseError("COMMIT rolled back a transaction that an earlier error had aborted", 1, text).SetFatal();
 }
@@ -279,7 +285,11 @@ const Dialect& PostgresDialect() {
 const Dialect& PostgresDatabase::GetDialect() const { return PostgresDialect(); }
 
 // The printer's SQL calls only PostgreSQL's own functions: nothing to install.
-std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() { return sql::MakePostgresPrinter(); }
+std::unique_ptr<sql::BackendPrinter> PostgresDatabase::MakeEnginePrinter() {
+  return sql::MakePostgresPrinter([this] { return Capture(); });
+}
+
+WriteCapture* PostgresDatabase::Capture() { return recorder_; }
 
 std::unique_ptr<CatalogSource> PostgresDatabase::MakeCatalogSource() {
   return std::make_unique<PostgresCatalogSource>(*this);

@@ -24,6 +24,8 @@ struct pg_result;
 
 namespace quorvane::db {
 
+class PostgresChangeRecorder;
+
 // The dialect of every PostgreSQL session (PostgresDatabase::GetDialect), for the
 // parts that make SQL without one (the schema).
 const Dialect& PostgresDialect();
@@ -47,6 +49,7 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<ChangeTracker> MakeChangeTracker() override;
   std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
   std::int64_t RoundTrips() const override { return roundTrips_.Total(); }
+  WriteCapture* Capture() override;
   // The run compares text by the rule in its SQL, which only the index's companion
   // under the rule (PostgresSchema.h) serves: without it, every column of the index.
   std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index) override;
@@ -98,6 +101,12 @@ class PostgresDatabase final : public Database {
   // tables (or other rows) than a statement names: from then on every write counts
   // as an unknown one. Foreign-key checks do not count; cascading actions do.
   void LookForWritingTriggers();
+  // Whether the database has such triggers or rules.
+  bool HasWritingTriggers();
+
+  // The change list recorded from this session's writes (PostgresChangeRecorder.h),
+  // or null: it is told of every command Exec sends and given every result checked.
+  void SetChangeRecorder(PostgresChangeRecorder* recorder) { recorder_ = recorder; }
 
  private:
   // In pipeline mode: the result of the next request sent (the caller frees it), and
@@ -119,6 +128,7 @@ class PostgresDatabase final : public Database {
   bool snapshot_ = false;        // in a repeatable-read transaction of snapshotBeginWork
   std::uint64_t unknownWrites_ = 0;
   bool writingTriggers_ = false;
+  PostgresChangeRecorder* recorder_ = nullptr;
 };
 
 }  // namespace quorvane::db

@@ -121,9 +121,9 @@ class PostgresSpelling final : public PrinterSpelling {
 
 }  // namespace
 
-std::unique_ptr<BackendPrinter> MakePostgresPrinter() {
+std::unique_ptr<BackendPrinter> MakePostgresPrinter(std::function<WriteCapture*()> capture) {
   static const PostgresSpelling postgres;
-  return MakeDialectPrinter(postgres);
+  return MakeDialectPrinter(postgres, std::move(capture));
 }
 
 }  // namespace quorvane::db::sql

@@ -14,12 +14,16 @@
 // every value it stores, buys nothing. Sums are exact: floats are summed as numeric.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "db/WriteCapture.h"
 #include "db/sql/Translation.h"
 
 namespace quorvane::db::sql {
 
-std::unique_ptr<BackendPrinter> MakePostgresPrinter();
+// CAPTURE: the session's capture of writes for a change list (WriteCapture.h), asked
+// at each write printed; it may answer null.
+std::unique_ptr<BackendPrinter> MakePostgresPrinter(std::function<WriteCapture*()> capture = {});
 
 }  // namespace quorvane::db::sql

@@ -19,6 +19,8 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include "db/Catalog.h"
 #include "db/DatabaseError.h"
@@ -65,7 +67,8 @@ ColumnType ItemType(const SelectCore& c, long position) {
 
 class DialectPrinter final : public BackendPrinter {
  public:
-  explicit DialectPrinter(const PrinterSpelling& spelling) : sp_(spelling) {}
+  DialectPrinter(const PrinterSpelling& spelling, std::function<WriteCapture*()> capture)
+      : sp_(spelling), capture_(std::move(capture)) {}
 
   std::string LikePattern(std::string_view pattern) const override { return sp_.LikePattern(pattern); }
   std::string TempTable(const std::string& name) const override { return sp_.TempTable(QuoteName(name)); }
@@ -157,7 +160,24 @@ class DialectPrinter final : public BackendPrinter {
         sql += ")";
       }
     }
+    if (WriteCapture* capture = Capture()) sql += capture->Insert(res_->target.name);
     b.sql = std::move(sql);
+  }
+
+  // The capture of the write being printed (WriteCapture.h), when there is one and its
+  // target is a stored table; null otherwise.
+  WriteCapture* Capture() const {
+    if (!capture_ || IsTempName(res_->target.name)) return nullptr;
+    return capture_();
+  }
+
+  // The clauses that make the UPDATE STMT of the target named ALIAS return what it changes.
+  std::optional<UpdateCapture> CaptureUpdate(const Stmt& stmt, const std::string& alias) const {
+    WriteCapture* capture = Capture();
+    if (!capture) return std::nullopt;
+    std::vector<std::string> columns;
+    for (const SetItem& set : stmt.sets) columns.push_back(res_->target.Find(set.name)->name);
+    return capture->Update(res_->target.name, alias, columns);
   }
 
   std::string SetList(const Stmt& stmt, const std::string& valuePrefix) {
@@ -195,10 +215,14 @@ class DialectPrinter final : public BackendPrinter {
     const std::string target = TableName(res_->target.name);
     const int at = res_->targetInFrom;
     if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1)) {
+      const std::string alias = QuoteName(res_->targetAlias);
+      const std::optional<UpdateCapture> capture = CaptureUpdate(stmt, alias);
       // Each value is printed twice, in SET and in the guard; parameters follow the text.
-      b.sql = "UPDATE " + target + " AS " + QuoteName(res_->targetAlias) + " SET " + SetList(stmt, "");
+      b.sql = "UPDATE " + target + " AS " + alias + " SET " + SetList(stmt, "");
+      if (capture) b.sql += " FROM " + capture->from;
       const std::string where = stmt.where ? "(" + E(*stmt.where) + ") AND " : "";
-      b.sql += " WHERE " + where + ChangeGuard(stmt, QuoteName(res_->targetAlias), "");
+      b.sql += " WHERE " + where + ChangeGuard(stmt, alias, "");
+      if (capture) b.sql += " AND " + capture->where + capture->returning;
       return;
     }
     // An UPDATE ... FROM: compute the new values per target row id over the whole join
@@ -214,9 +238,11 @@ class DialectPrinter final : public BackendPrinter {
     if (at < 0) inner += target + " AS " + QuoteName(res_->targetAlias) + ", ";
     inner += From(stmt.from);
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
+    const std::optional<UpdateCapture> capture = CaptureUpdate(stmt, "\"__t\"");
     b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" +
-            OnePerTarget(stmt, inner) + ") AS \"__u\" WHERE " + sp_.RowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " +
-            ChangeGuard(stmt, "\"__t\"", "\"__u\".");
+            OnePerTarget(stmt, inner) + ") AS \"__u\"" + (capture ? ", " + capture->from : "") + " WHERE " +
+            sp_.RowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " + ChangeGuard(stmt, "\"__t\"", "\"__u\".");
+    if (capture) b.sql += " AND " + capture->where + capture->returning;
   }
 
   // ---- stated orders: wherever the dialect leaves "one of several rows" or the order
@@ -338,6 +364,7 @@ class DialectPrinter final : public BackendPrinter {
     BackendStatement& b = Begin();
     b.sql = "DELETE FROM " + TableName(res_->target.name) + " AS " + QuoteName(res_->targetAlias);
     if (stmt.where) b.sql += " WHERE " + E(*stmt.where);
+    if (WriteCapture* capture = Capture()) b.sql += capture->Delete(res_->target.name, QuoteName(res_->targetAlias));
   }
 
   void Create(const Stmt& stmt) {
@@ -919,6 +946,7 @@ class DialectPrinter final : public BackendPrinter {
   const PrinterSpelling& sp_;
   // The GROUP BY of the query whose select list is being printed, or null.
   const std::vector<ExprPtr>* grouping_ = nullptr;
+  std::function<WriteCapture*()> capture_;
   Resolution* res_ = nullptr;
   Translation* tr_ = nullptr;
   std::vector<Param>* params_ = nullptr;
@@ -926,8 +954,9 @@ class DialectPrinter final : public BackendPrinter {
 
 }  // namespace
 
-std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling) {
-  return std::make_unique<DialectPrinter>(spelling);
+std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling,
+                                                   std::function<WriteCapture*()> capture) {
+  return std::make_unique<DialectPrinter>(spelling, std::move(capture));
 }
 
 std::string TableStructure(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns) {

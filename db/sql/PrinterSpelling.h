@@ -9,12 +9,14 @@
 // already printed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/ColumnKind.h"
+#include "db/WriteCapture.h"
 #include "db/sql/Translation.h"
 
 namespace quorvane::db::sql {
@@ -89,6 +91,9 @@ class PrinterSpelling {
 };
 
 // The printer of the dialect, writing SQL as SPELLING says (which must outlive it).
-std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling);
+// CAPTURE, when given, is asked at each write it prints for the clauses that make the
+// write return what it changes (WriteCapture.h); it may answer null.
+std::unique_ptr<BackendPrinter> MakeDialectPrinter(const PrinterSpelling& spelling,
+                                                   std::function<WriteCapture*()> capture = {});
 
 }  // namespace quorvane::db::sql

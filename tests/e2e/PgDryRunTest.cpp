@@ -2,8 +2,9 @@
 // as it was, and its change list is, value for value, the difference the real run
 // then makes on the server (worked out here from the tables before and after, by row
 // key and column), and the list of a dry run on an SQLite file holding the same data.
+// The real run's own list, taken from what its writes return, is the same difference.
 // The rows are numbered with gaps, so that a list naming rows by anything but their
-// key on the server would differ. A change list of a real run on a server is refused.
+// key on the server would differ.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -220,7 +221,7 @@ TEST_F(PgDryRun, LeavesTheServerAsItWasAndListsWhatTheRealRunThenWrites) {
     const ProcessResult fileDry = Run(file_, {"--dry-run", "--changes", (work_ / "file-dry.jsonl").string()});
     ASSERT_EQ(fileDry.code, dry.code) << fileDry.out << fileDry.err;
 
-    const ProcessResult real = Run(pg_->Uri(), {});
+    const ProcessResult real = Run(pg_->Uri(), {"--changes", (work_ / "pg-real.jsonl").string()});
     ASSERT_EQ(real.code, dry.code) << real.out << real.err;
     EXPECT_EQ(PassCounts(real.out), PassCounts(dry.out));
     const std::multiset<std::string> expected = Canonical(Difference(before, ReadAll(pg_->Db())));
@@ -228,6 +229,8 @@ TEST_F(PgDryRun, LeavesTheServerAsItWasAndListsWhatTheRealRunThenWrites) {
 
     const std::vector<nlohmann::json> list = ReadList(work_ / "pg-dry.jsonl");
     EXPECT_TRUE(Canonical(list) == expected) << "the dry run's list differs from what the real run wrote";
+    const std::vector<nlohmann::json> realList = ReadList(work_ / "pg-real.jsonl");
+    EXPECT_TRUE(Canonical(realList) == expected) << "the real run's list differs from what it wrote";
     EXPECT_TRUE(Canonical(ReadList(work_ / "file-dry.jsonl")) == expected)
         << "the dry run on the file lists other changes";
     EXPECT_NE(ChangeCounts(dry.out), "") << dry.out;
@@ -236,7 +239,9 @@ TEST_F(PgDryRun, LeavesTheServerAsItWasAndListsWhatTheRealRunThenWrites) {
     // A row is named by its key on the server: a customer's line by the key of the row
     // holding that customer's code, a removed row of a refilled table by its key.
     int named = 0;
-    for (const nlohmann::json& line : list) {
+    std::vector<nlohmann::json> both = list;
+    both.insert(both.end(), realList.begin(), realList.end());
+    for (const nlohmann::json& line : both) {
       const std::int64_t row = line["row"];
       if (line["table"] == "Customer") {
         ASSERT_TRUE(before.at("Customer").count(row)) << line.dump();
@@ -255,11 +260,18 @@ TEST_F(PgDryRun, LeavesTheServerAsItWasAndListsWhatTheRealRunThenWrites) {
   }
 }
 
-TEST_F(PgDryRun, AChangeListOfARealRunOnTheServerIsRefused) {
+TEST_F(PgDryRun, AChangeListOfARealRunIsRefusedWhereTriggersWriteBesideTheRun) {
+  // The list is taken from what the run's statements return, which says nothing of
+  // the rows a trigger writes beside them.
+  pg_->Db().Exec(
+      "CREATE TABLE \"Audit\" (\"Code\" bigint);"
+      "CREATE FUNCTION audit_customer() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN INSERT INTO \"Audit\" VALUES (NEW.\"Code\"); RETURN NEW; END $$;"
+      "CREATE TRIGGER audit_customer AFTER UPDATE ON \"Customer\" FOR EACH ROW EXECUTE FUNCTION audit_customer()");
   const Contents before = ReadAll(pg_->Db());
   const fs::path list = work_ / "real.jsonl";
   const ProcessResult real = Run(pg_->Uri(), {"--changes", list.string()});
-  EXPECT_EQ(real.code, 2) << real.out << real.err;
+  EXPECT_EQ(real.code, 1) << real.out << real.err;  // stopped before writing anything
   EXPECT_NE(real.err.find("--dry-run --changes FILE"), std::string::npos) << real.err;
   EXPECT_FALSE(fs::exists(list));
   EXPECT_TRUE(ReadAll(pg_->Db()) == before) << "the refused run changed the server's tables";
