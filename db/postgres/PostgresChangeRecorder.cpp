@@ -150,29 +150,22 @@ std::optional<UpdateCapture> PostgresChangeRecorder::Update(const std::string& t
   return capture;
 }
 
-std::string PostgresChangeRecorder::Insert(const std::string& table) {
-  if (!db_) return "";
-  const int id = ListedTable(table);
-  if (id < 0) return "";
-  const ChangeListStore::Table& info = store_->At(id);
-  std::vector<int> all(info.columns.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  std::string sql = " RETURNING " + std::to_string(AddShape(Kind::Insert, id, all)) + " AS " +
-                    QuoteName(kMarkerColumn) + ", " + RowKey();
-  for (const std::string& c : info.columns) sql += ", " + QuoteName(c);
-  return sql;
-}
+std::string PostgresChangeRecorder::Insert(const std::string& table) { return ReturningRows(Kind::Insert, table, ""); }
 
 std::string PostgresChangeRecorder::Delete(const std::string& table, const std::string& alias) {
+  return ReturningRows(Kind::Delete, table, alias + ".");
+}
+
+std::string PostgresChangeRecorder::ReturningRows(Kind kind, const std::string& table, const std::string& prefix) {
   if (!db_) return "";
   const int id = ListedTable(table);
   if (id < 0) return "";
   const ChangeListStore::Table& info = store_->At(id);
   std::vector<int> all(info.columns.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  std::string sql = " RETURNING " + std::to_string(AddShape(Kind::Delete, id, all)) + " AS " +
-                    QuoteName(kMarkerColumn) + ", " + alias + "." + RowKey();
-  for (const std::string& c : info.columns) sql += ", " + alias + "." + QuoteName(c);
+  std::string sql = " RETURNING " + std::to_string(AddShape(kind, id, all)) + " AS " + QuoteName(kMarkerColumn) +
+                    ", " + prefix + RowKey();
+  for (const std::string& c : info.columns) sql += ", " + prefix + QuoteName(c);
   return sql;
 }
 

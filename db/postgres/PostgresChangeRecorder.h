@@ -85,6 +85,9 @@ class PostgresChangeRecorder final : public ChangeRecorder, public WriteCapture 
   // The listed table named TABLE (any letter case), or -1.
   int ListedTable(const std::string& table) const;
   int AddShape(Kind kind, int table, std::vector<int> columns);
+  // The RETURNING clause of an INSERT or DELETE of TABLE: every column of its rows,
+  // named with PREFIX ("" or "alias.").
+  std::string ReturningRows(Kind kind, const std::string& table, const std::string& prefix);
   void ReadRefilledRows(Database& db, int id, bool before);
   bool Undone(std::int64_t run) const;
   void Detach();

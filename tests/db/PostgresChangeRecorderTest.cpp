@@ -1,6 +1,6 @@
 // The change list of a run on a PostgreSQL server, taken from what the writes return:
 // script updates of both printed forms and a dataset's post are listed by row key and
-// natural key; a value written as it was is no change; what a rollback (to a
+// natural key, rows inserted and deleted whole; a value written as it was is no change; what a rollback (to a
 // savepoint, or of the whole transaction) undid is not listed; a database whose
 // triggers write beside the statements is refused.
 #include <gtest/gtest.h>
@@ -120,6 +120,20 @@ TEST_F(PgChangeRecorder, AWholeTransactionRolledBackLeavesNothingOfItsWork) {
                         R"({"table":"Item","row":11,"key":"A","column":"Qty","old":1,"new":0})",
                         R"({"table":"Item","row":12,"key":"B","column":"Qty","old":2,"new":0})",
                         R"({"table":"Item","row":14,"key":"C","column":"Qty","old":3,"new":0})",
+                    }));
+}
+
+TEST_F(PgChangeRecorder, ListsTheRowsAWriteAddsAndRemoves) {
+  run_.Connect();
+  run_.BeginWork();
+  Script("INSERT INTO Item (Code, Qty, Note) VALUES ('D', 4, NULL)");
+  Script("DELETE FROM Item WHERE Code = 'B'");
+  run_.CommitWork();
+  const std::string added =
+      std::to_string(ScalarOf(pg_->Db(), "SELECT qv_row_id FROM \"Item\" WHERE \"Code\" = 'D'").Integer());
+  EXPECT_EQ(List(), (std::set<std::string>{
+                        R"({"table":"Item","row":12,"removed":{"Code":"B","Qty":2,"Note":"y"}})",
+                        R"({"table":"Item","row":)" + added + R"(,"added":{"Code":"D","Qty":4,"Note":null}})",
                     }));
 }
 
