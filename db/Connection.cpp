@@ -323,7 +323,12 @@ bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); 
 
 void Connection::BeginGuarded() {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return;
-  if (impl_->guardDepth == 0 && impl_->guardsInGroup >= kGuardsPerGroup) CommitWork();
+  // A snapshot group whose kept reads can no longer hold (the backend stops vouching
+  // for the snapshot once a statement in it failed) would read everything afresh for
+  // the rest of the group: the next unit begins a new group instead.
+  const bool snapshotLost = impl_->snapshotGroups && impl_->groupOpen &&
+                            !impl_->db->GetDialect().snapshotBeginWork.empty() && !KeptReadsCanHold();
+  if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
   BeginWork();
   impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
   ++impl_->guardDepth;
