@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/RunReport.h"
 #include "app/SiteProfiles.h"
@@ -159,9 +160,17 @@ class TFrmQuorvane {
   void RunCustomerStatement(const char* step, const std::string& text, bool prepare);
   // The customer loop: OpenOrders and StockOrders of every customer in Code order.
   void StoreCustomerOrderValues();
+  // A customer's figure that could not be computed, for the report.
+  struct CustomerFigureFailure {
+    std::string record, reason, group;
+  };
+  // OpenOrders and StockOrders of the current customer CODE; the figures that could not
+  // be computed are added to FAILURES.
+  void StoreCurrentCustomerFigures(std::int64_t code, std::vector<CustomerFigureFailure>& failures);
   // Opens QUERY for the current customer; a failure keeps the customer's previous
-  // figure, is listed in the report and returns false.
-  bool OpenCustomerFigureGuarded(db::Query& query, std::int64_t code, const char* column);
+  // figure, is added to FAILURES and returns false.
+  bool OpenCustomerFigureGuarded(db::Query& query, std::int64_t code, const char* column,
+                                 std::vector<CustomerFigureFailure>& failures);
   // Writes the query's OpenOrd (null reads 0) to COLUMN of the current customer.
   void PostCustomerFigure(db::Query& query, const char* column);
 

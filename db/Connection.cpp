@@ -26,7 +26,9 @@ constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
 // group taken again at once after each commit would make it miss every chance and
 // fail after its busy timeout. Measured with bench/ qv-writer-probe (5 s busy
 // timeout) during runs on 20,000 orders: without the pause its longest wait was 5.0 s
-// and a write failed; with it the longest wait stays near one interval.
+// and a write failed; with it the longest wait stays near one interval. Only where one
+// writer excludes all: where writers lock rows (a server), other programs never wait
+// for our group as a whole, and the pause would only slow the run.
 constexpr int kLockFreeFraction = 10;
 
 // Table names as keys without regard to letter case, looked up without a copy: a
@@ -60,6 +62,7 @@ struct Connection::Impl {
   // Set by a periodic commit: the next group waits until the lock was free long
   // enough (see kLockFreeFraction).
   std::optional<std::chrono::steady_clock::time_point> lockFreeSince;
+  std::int64_t lockFreePauses = 0;  // groups that began after such a pause
   bool workUndone = false;  // a group was rolled back by the database or not committed
   std::function<void()> onCommit;
   ChangeRecorder* changes = nullptr;
@@ -178,6 +181,7 @@ void Connection::BeginWork() {
     const auto elapsed = std::chrono::steady_clock::now() - *impl_->lockFreeSince;
     if (elapsed < free) std::this_thread::sleep_for(free - elapsed);
     impl_->lockFreeSince.reset();
+    ++impl_->lockFreePauses;
   }
   // Where one writer excludes all, the group takes the write lock now (SQLite's
   // IMMEDIATE), so it never fails half-way when another program starts writing
@@ -231,7 +235,7 @@ void Connection::MaybeCommit() {
   if (!InWork() || impl_->guardDepth > 0) return;
   if (std::chrono::steady_clock::now() - impl_->workStarted < impl_->interval) return;
   CommitWork();
-  impl_->lockFreeSince = std::chrono::steady_clock::now();
+  if (impl_->db->GetDialect().oneWriterExcludesAll) impl_->lockFreeSince = std::chrono::steady_clock::now();
 }
 
 void Connection::CommitWork() {
@@ -307,6 +311,8 @@ void Connection::GroupUndone(const std::string& why) {
 
 bool Connection::WorkUndone() const { return impl_->workUndone; }
 
+std::int64_t Connection::LockFreePauses() const { return impl_->lockFreePauses; }
+
 void Connection::RecordChanges(ChangeRecorder* recorder) { impl_->changes = recorder; }
 
 void Connection::SetCommitListener(std::function<void()> listener) { impl_->onCommit = std::move(listener); }
@@ -317,7 +323,12 @@ bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); 
 
 void Connection::BeginGuarded() {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return;
-  if (impl_->guardDepth == 0 && impl_->guardsInGroup >= kGuardsPerGroup) CommitWork();
+  // A snapshot group whose kept reads can no longer hold (the backend stops vouching
+  // for the snapshot once a statement in it failed) would read everything afresh for
+  // the rest of the group: the next unit begins a new group instead.
+  const bool snapshotLost = impl_->snapshotGroups && impl_->groupOpen &&
+                            !impl_->db->GetDialect().snapshotBeginWork.empty() && !KeptReadsCanHold();
+  if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
   BeginWork();
   impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
   ++impl_->guardDepth;

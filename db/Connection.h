@@ -9,9 +9,11 @@
 // far as the run is concerned. Writes may be grouped into one transaction; the group
 // is committed at least once a second (MaybeCommit), before any error leaves the
 // layer (CommitWork), and on Disconnect. A killed process loses at most the last
-// second of recomputed figures, which the next run recomputes. After each periodic
-// commit the write lock stays free for a tenth of the interval before the next group
-// takes it, so that other programs waiting to write get their turn.
+// second of recomputed figures, which the next run recomputes. Where one writer
+// excludes all others (SQLite), after each periodic commit the write lock stays free
+// for a tenth of the interval before the next group takes it, so that other programs
+// waiting to write get their turn; where writers lock rows (a server), the next group
+// begins at once.
 //
 // The backend sets the session up so that the database stays sound after a kill at
 // any point (SQLite: write-ahead logging with synchronous=NORMAL). A database the
@@ -81,6 +83,9 @@ class Connection {
   void MaybeCommit();
   void CommitWork();
   void SetCommitInterval(std::chrono::milliseconds interval);
+  // Groups that began only after leaving the write lock free following a periodic
+  // commit (see the class comment); always 0 where writers lock rows.
+  std::int64_t LockFreePauses() const;
   // Called on the way out of the layer with an error in flight (inside its catch):
   // commits the open group, so that work done before the error stays stored and the
   // original error is the one reported. When the group is gone or cannot be committed

@@ -558,10 +558,15 @@ void Table::Post() {
     bool keyWritten = false;
     for (size_t i : changed)
       for (size_t k : m.keyFields) keyWritten = keyWritten || k == i;
-    if (m.ahead && m.ahead->stamp == before && after.tableWrites == before.tableWrites + 1 && !keyWritten)
+    const bool wroteThisRecordAlone = after.tableWrites == before.tableWrites + 1;
+    if (m.ahead && m.ahead->stamp == before && wroteThisRecordAlone && !keyWritten)
       m.ahead->stamp = after;
     else
       m.ahead.reset();
+    // Likewise the record itself: read in this group and written since by this post
+    // alone, it is the group's view of the row, and a second edit of it (a walk that
+    // posts two figures of one record) need not read it again.
+    if (m.rowStamp && *m.rowStamp == before && wroteThisRecordAlone) m.rowStamp = after;
     // The record now shows what it stored; columns other writers changed meanwhile
     // are stored as they left them (they were not written) and show once the cursor
     // comes back to the row. Reading the wide row back here would double the cost of

@@ -29,24 +29,26 @@ void LoadScript(db::Query& query, const std::array<std::string, N>& fixedLines, 
 
 }  // namespace
 
-bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code,
-                                             const char* column) {
+bool TFrmQuorvane::OpenCustomerFigureGuarded(db::Query& query, std::int64_t code, const char* column,
+                                             std::vector<CustomerFigureFailure>& failures) {
   try {
     db::RunGuarded(RuzuConnection, [&] { query.Open(); }, [&] { query.Close(); });
     return true;
   } catch (const db::DatabaseError& e) {
-    // Only a failure of this customer's figure is kept to this customer.
-    if (e.Fatal()) throw;
+    // Only a failure of this customer's figure is kept to this customer. A conflict
+    // with another program's write goes to the customer's own unit, which runs the
+    // customer again.
+    if (e.Fatal() || (e.Conflict() && RuzuConnection.InGuardedUnit())) throw;
     RuzuConnection.CheckWorkIntact();
     // The engine's message names a script; the operator needs the order to fix.
     const auto diagnosis = DiagnoseCustomerFigure(
         RuzuConnection, code,
         std::string_view(column) == kStockOrders ? CustomerFigure::StockOrders : CustomerFigure::OpenOrders);
-    const std::string record = "customer " + std::to_string(code) + " (" + column + ")";
+    std::string record = "customer " + std::to_string(code) + " (" + column + ")";
     if (diagnosis)
-      env_.report->Fail("customers", record, diagnosis->reason, diagnosis->group);
+      failures.push_back({std::move(record), diagnosis->reason, diagnosis->group});
     else
-      env_.report->Fail("customers", record, e.what());
+      failures.push_back({std::move(record), e.what(), {}});
     return false;
   }
 }
@@ -58,38 +60,68 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
   TblCustomer.Post();
 }
 
+void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<CustomerFigureFailure>& failures) {
+  // The identifier is read again for every customer.
+  const std::string id = InstallationId();
+  if (env_.sites.Is(SiteProfile::SiteA1, id)) {
+    LoadScript(QryUpdOpenOrd, SiteA1OpenOrderTemplate(), code);
+    if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders, failures))
+      PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
+  } else if (env_.sites.Is(SiteProfile::SiteB, id)) {
+    QryUpdOpenOrdVrn.Close();
+    QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
+    QryUpdOpenOrdVrn.Open();
+    PostCustomerFigure(QryUpdOpenOrdVrn, kOpenOrders);
+  } else {
+    QryUpdOpenOrd.SetLine(kSelectionLineIndex, SelectionLine(code));
+    QryUpdOpenOrd.Open();
+    PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
+  }
+
+  QryUpdOpenStock.Close();
+  LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
+  if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders, failures))
+    PostCustomerFigure(QryUpdOpenStock, kStockOrders);
+}
+
 void TFrmQuorvane::StoreCustomerOrderValues() {
   EnterStep("customer order values");
+  // Each customer's reads and writes run in a guarded unit, so that the loop's groups
+  // may read from one snapshot (on a server): the customers the walk read ahead and
+  // the identifier read once serve every customer of the group, and a conflict with
+  // another program's write runs the customer again from its row as stored. Its
+  // figures that could not be computed are listed once, as its last attempt left them.
+  RuzuConnection.SetSnapshotGroups(true);
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);
     StopIfRequested();
 
-    // The identifier is read again for every customer.
-    const std::string id = InstallationId();
-    if (env_.sites.Is(SiteProfile::SiteA1, id)) {
-      LoadScript(QryUpdOpenOrd, SiteA1OpenOrderTemplate(), code);
-      if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders))
-        PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
-    } else if (env_.sites.Is(SiteProfile::SiteB, id)) {
-      QryUpdOpenOrdVrn.Close();
-      QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
-      QryUpdOpenOrdVrn.Open();
-      PostCustomerFigure(QryUpdOpenOrdVrn, kOpenOrders);
-    } else {
-      QryUpdOpenOrd.SetLine(kSelectionLineIndex, SelectionLine(code));
-      QryUpdOpenOrd.Open();
-      PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
+    std::vector<CustomerFigureFailure> failures;
+    const auto listFailures = [&] {
+      for (auto& f : failures) env_.report->Fail("customers", std::move(f.record), std::move(f.reason), std::move(f.group));
+    };
+    try {
+      db::RunGuarded(
+          RuzuConnection,
+          [&] {
+            failures.clear();
+            StoreCurrentCustomerFigures(code, failures);
+          },
+          [&] {
+            TblCustomer.Cancel();
+            for (db::Query* q : {&QryUpdOpenOrd, &QryUpdOpenOrdVrn, &QryUpdOpenStock}) q->Close();
+          });
+    } catch (...) {
+      listFailures();
+      throw;
     }
-
-    QryUpdOpenStock.Close();
-    LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
-    if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders))
-      PostCustomerFigure(QryUpdOpenStock, kStockOrders);
+    listFailures();
     // The run's own bar does not move here; the views of the whole run do.
     progress.Done();
     env_.view->ShowRun(progress);
   }
+  RuzuConnection.SetSnapshotGroups(false);
   position_.record.clear();
 }
 

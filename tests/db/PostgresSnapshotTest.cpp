@@ -108,6 +108,67 @@ TEST_F(Snapshot, AWriteOfTheGroupItselfDropsItsKeptReadsOfThatTable) {
   run_.CommitWork();
 }
 
+// A statement that fails inside a unit leaves a group whose kept reads the backend no
+// longer vouches for: the next unit begins a new group, whose reads are kept again,
+// instead of reading everything afresh until the group is full.
+TEST_F(Snapshot, AUnitAfterAFailedStatementBeginsAGroupWhoseReadsAreKept) {
+  db::Table sys(run_, Def("TblSys", "Sys", "", {}, {}, {"Serial"}));
+  sys.Open();
+  sys.FieldByName("Serial");
+  run_.SetSnapshotGroups(true);
+  db::RunGuarded(run_, [&] { sys.First(); });
+  try {
+    db::RunGuarded(run_, [&] { run_.Engine().Execute("SELECT 1 / 0 AS x FROM Sys"); });
+    ADD_FAILURE() << "the division by zero went through";
+  } catch (const db::DatabaseError&) {
+  }
+  run_.CheckWorkIntact();
+  std::int64_t readsAfter = 0;
+  for (int unit = 0; unit < 3; ++unit) {
+    db::RunGuarded(run_, [&] {
+      const std::int64_t before = Trips();
+      sys.First();
+      readsAfter += Trips() - before;
+      EXPECT_EQ(sys.FieldByName("Serial").AsString(), "first");
+    });
+  }
+  EXPECT_EQ(readsAfter, 1) << "one read in the new group, then kept";
+  run_.CommitWork();
+}
+
+// A walk that posts two figures of one record edits it twice in one group: the second
+// edit needs no read, since the group's only change to the row since its read is the
+// first post; the record after it, read ahead, is served too. Both figures are stored.
+TEST_F(Snapshot, ASecondEditOfARecordThisGroupPostedNeedsNoRead) {
+  Other().Exec("INSERT INTO \"Ord\" (\"Order\", \"Quantity\", \"Shipped\") VALUES (3, 30, 0)");
+  db::Table ord(run_, Def("TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}));
+  ord.Open();
+  ord.FieldByName("Quantity");
+  ord.FieldByName("Shipped");
+  run_.SetSnapshotGroups(true);
+  run_.BeginWork();
+  std::int64_t trips = 0;
+  ord.First();
+  while (!ord.Eof()) {
+    const std::int64_t order = ord.FieldByName("Order").AsInteger();
+    const std::int64_t before = Trips();
+    db::RunGuarded(run_, [&] {
+      ord.Edit();
+      ord.FieldByName("Quantity").SetAsInteger(order * 10 + 1);
+      ord.Post();
+      ord.Edit();
+      ord.FieldByName("Shipped").SetAsInteger(order);
+      ord.Post();
+    });
+    ord.Next();
+    // The first record prepares the two posts' statements.
+    if (order == 2) trips = Trips() - before;
+  }
+  EXPECT_EQ(trips, 2) << "the two posts only";
+  run_.CommitWork();
+  EXPECT_EQ(Stored("SELECT sum(\"Quantity\" * 100 + \"Shipped\") FROM \"Ord\""), Value(1101 + 2102 + 3103));
+}
+
 TEST_F(Snapshot, AChangeCommittedAfterTheGroupReadTheRowIsNeverWrittenOver) {
   db::Table ord(run_, Def("TblOrd", "Ord", "", {"Order"}, {}, {"Order", "Quantity", "Shipped"}));
   ord.Open();

@@ -40,6 +40,11 @@ class CustomerPassTest : public testing::BackendTest {
   // connection is up and System and Customer are open. The order pass is left out so
   // that the order figures a case sets are the ones the pass values.
   TFrmQuorvane& RunCustomerPass() {
+    RunCustomerPassCountingWaits();
+    return *frm;
+  }
+  // The same; returns how often the pass waited for a database server.
+  std::int64_t RunCustomerPassCountingWaits() {
     RunEnvironment env;
     env.database = db.Uri();
     env.today = kToday;
@@ -50,9 +55,11 @@ class CustomerPassTest : public testing::BackendTest {
     frm->RuzuConnection.Connect();
     frm->TblSys.Open();
     frm->TblCustomer.Open();
+    const std::int64_t before = frm->RuzuConnection.Database().RoundTrips();
     frm->CustIntNew();
+    const std::int64_t waits = frm->RuzuConnection.Database().RoundTrips() - before;
     frm->RuzuConnection.Disconnect();
-    return *frm;
+    return waits;
   }
 
   db::Value Column(const char* column, int code) {
@@ -330,6 +337,32 @@ TEST_P(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
   EXPECT_DOUBLE_EQ(Number("OpenOrders", 1), 210.0);
   EXPECT_FALSE(Column("OpenOrders", 2).IsNull());
   EXPECT_DOUBLE_EQ(Number("OpenOrders", 2), 0.0);
+}
+
+// On a server the customer loop waits for each customer's two figures and two saves;
+// the walk's next customers and the installation identifier are read once per group
+// of customers, not once per customer. Between 40 and 80 customers (the pass's fixed
+// statements cancel out) each customer adds well under the six waits those reads
+// each would make. The figures are the ones computed customer by customer.
+TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
+  const auto loop = [this](int customers) {
+    db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM \"Order\"");
+    SetSite(SiteProfile::SiteA);
+    for (int code = 1; code <= customers; ++code) {
+      db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}, {"StockOrders", 99.0}});
+      db.Insert("Order", OrderRow(code, code, {{"Quantity", 10.0}, {"TotalPrice", 2.0 * code}, {"Totproduct", 0.0},
+                                               {"Instock", 0.0}, {"Billed", 0.0}, {"Shipped", 0.0}}));
+    }
+    const std::int64_t trips = RunCustomerPassCountingWaits();
+    for (int code = 1; code <= customers; ++code) {
+      EXPECT_DOUBLE_EQ(Number("OpenOrders", code), 2.0 * code) << "customer " << code;
+      EXPECT_DOUBLE_EQ(Number("StockOrders", code), 0.0) << "customer " << code;
+    }
+    return trips;
+  };
+  const std::int64_t perForty = loop(80) - loop(40);
+  EXPECT_LT(perForty, 40 * 5) << perForty << " waits for 40 customers";
 }
 
 TEST_P(CustomerPassTest, StockValueAtEverySite) {
