@@ -111,6 +111,11 @@ class Database {
   // null otherwise. Default: null, as a backend with a hook on its writes needs none.
   virtual WriteCapture* Capture() { return nullptr; }
 
+  // Whether Statement::Send spares the wait for the answer (a server, where a run of
+  // writes then costs one round trip): only then is it worth sending writes ahead.
+  // Default: false, as an embedded database answers within the process.
+  virtual bool SendsWithoutWaiting() const { return false; }
+
   // How many times this session has waited for an answer from a server since it
   // opened: the cost a network adds to each statement. Default: 0, as an embedded
   // database answers within the process.

@@ -27,6 +27,14 @@ class Statement {
   virtual bool Step() = 0;
   // Steps to completion, ignoring rows.
   virtual void Run() = 0;
+  // Runs the statement, whose rows nobody reads, without waiting for its answer where
+  // the backend can (a server: the request goes out with the next request that must
+  // wait, in one round trip). Collect() gives the outcome then: it throws the
+  // statement's error. Every Send is collected before the statement is run, reset or
+  // bound again; one reset or destroyed uncollected is never run. Default: Send runs
+  // the statement at once, Collect has nothing to give.
+  virtual void Send() { Run(); }
+  virtual void Collect() {}
   virtual void Reset() = 0;
   // Drops the values bound, so that a statement kept for later holds no large value.
   virtual void ClearBindings() {}

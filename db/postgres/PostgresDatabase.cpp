@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 #include "db/DatabaseError.h"
 #include "db/postgres/PostgresCatalogSource.h"
 #include "db/postgres/PostgresChangeRecorder.h"
@@ -167,13 +169,17 @@ void PostgresDatabase::Exec(std::string_view sql) {
   std::string text(sql);
   if (recorder_) recorder_->NoteCommand(text);
   if (Deferrable(text) && PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
-    deferred_.push_back(std::move(text));
+    Kept command;
+    command.sql = std::move(text);
+    deferred_.push_back(std::move(command));
     return;
   }
+  // Kept executions go in a pipeline of their own, which a simple query cannot carry.
+  if (KeepsExecutions()) SendKeptPipeline();
   // The kept commands first, in the same simple query: the server runs them in order
   // and stops at the first that fails, whose error is the result.
   std::string sent;
-  for (const std::string& d : deferred_) sent += d + ";";
+  for (const Kept& d : deferred_) sent += d.sql + ";";
   deferred_.clear();
   sent += text;
   roundTrips_.Count(text);
@@ -206,20 +212,99 @@ std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std
 
 void PostgresDatabase::FlushDeferred() {
   if (deferred_.empty()) return;
+  if (KeepsExecutions()) {
+    SendKeptPipeline();
+    return;
+  }
   std::string sent;
-  for (const std::string& d : deferred_) sent += (sent.empty() ? "" : ";") + d;
+  for (const Kept& d : deferred_) sent += (sent.empty() ? "" : ";") + d.sql;
   deferred_.clear();
   roundTrips_.Count("(savepoints)");
   Check(PQexec(conn_, sent.c_str()), sent);
 }
 
+bool PostgresDatabase::KeepsExecutions() const {
+  return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.statement != nullptr; });
+}
+
+void PostgresDatabase::SendWithoutWaiting(PostgresStatement* statement, std::string name,
+                                          std::vector<std::string> texts, std::vector<int> lengths,
+                                          std::vector<int> formats, std::vector<bool> nulls) {
+  deferred_.push_back(
+      {std::move(name), statement, std::move(texts), std::move(lengths), std::move(formats), std::move(nulls)});
+}
+
+void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
+  std::erase_if(deferred_, [&](const Kept& k) { return k.statement == statement; });
+}
+
+void PostgresDatabase::SendKeptPipeline() {
+  std::vector<Kept> kept = std::move(deferred_);
+  deferred_.clear();
+  roundTrips_.Count("(pipeline)");
+  if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("cannot send requests in a pipeline: " +
+                                                           std::string(PQerrorMessage(conn_)));
+  std::vector<std::vector<const char*>> values(kept.size());
+  bool sent = true;
+  for (std::size_t i = 0; i < kept.size() && sent; ++i) {
+    Kept& k = kept[i];
+    if (!k.statement) {
+      sent = PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+      continue;
+    }
+    for (std::size_t p = 0; p < k.texts.size(); ++p) values[i].push_back(k.nulls[p] ? nullptr : k.texts[p].c_str());
+    sent = PQsendQueryPrepared(conn_, k.sql.c_str(), static_cast<int>(values[i].size()), values[i].data(),
+                               k.lengths.data(), k.formats.data(), 0) == 1;
+  }
+  sent = sent && PQpipelineSync(conn_) == 1;
+  // The answers are looked at once the pipeline is over, when the session's state
+  // says again whether a transaction is open.
+  std::vector<pg_result*> results;
+  for (std::size_t i = 0; i < kept.size(); ++i) results.push_back(sent ? NextPipelineResult() : nullptr);
+  if (sent) AwaitPipelineSync();
+  PQexitPipelineMode(conn_);
+  pg_result* failed = nullptr;  // the first kept command that failed
+  std::string failedSql;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    Kept& k = kept[i];
+    pg_result* r = results[i];
+    if (!k.statement) {
+      if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
+        failed = r;
+        failedSql = k.sql;
+      } else {
+        PQclear(r);
+      }
+      continue;
+    }
+    const std::string& sql = k.statement->Sql();
+    // After a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
+    if (!r || PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+      PQclear(r);
+      k.statement->Failed(DatabaseError(sent ? "not run: a statement sent before it failed"
+                                             : "could not send the statement: " + std::string(PQerrorMessage(conn_)),
+                                        1, sql));
+      continue;
+    }
+    try {
+      Check(r, sql);
+      k.statement->Answered(r);
+    } catch (const DatabaseError& e) {
+      k.statement->Failed(e);
+    }
+  }
+  if (failed) Check(failed, failedSql);  // throws
+}
+
 pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
                                           const int* lengths, const int* formats) {
+  if (KeepsExecutions()) SendKeptPipeline();
   if (deferred_.empty() || PQenterPipelineMode(conn_) != 1) {
     FlushDeferred();
     return PQexecPrepared(conn_, name.c_str(), count, values, lengths, formats, 0);
   }
-  const std::vector<std::string> commands = std::move(deferred_);
+  std::vector<std::string> commands;
+  for (const Kept& k : deferred_) commands.push_back(k.sql);
   deferred_.clear();
   bool sent = true;
   for (const std::string& c : commands)

@@ -25,6 +25,7 @@ struct pg_result;
 namespace quorvane::db {
 
 class PostgresChangeRecorder;
+class PostgresStatement;
 
 // The dialect of every PostgreSQL session (PostgresDatabase::GetDialect), for the
 // parts that make SQL without one (the schema).
@@ -50,6 +51,7 @@ class PostgresDatabase final : public Database {
   std::unique_ptr<BulkInsert> BeginBulkInsert(const std::string& table, const std::vector<std::string>& columns) override;
   std::int64_t RoundTrips() const override { return roundTrips_.Total(); }
   WriteCapture* Capture() override;
+  bool SendsWithoutWaiting() const override { return true; }
   // The run compares text by the rule in its SQL, which only the index's companion
   // under the rule (PostgresSchema.h) serves: without it, every column of the index.
   std::vector<std::string> IndexColumnsOutsideTextRule(const std::string& index) override;
@@ -85,6 +87,16 @@ class PostgresDatabase final : public Database {
   pg_result* ExecPrepared(const std::string& name, int count, const char* const* values, const int* lengths,
                           const int* formats);
   void FlushDeferred();
+  // For PostgresStatement::Send: the execution of the prepared statement NAME with
+  // these values (NULLS: which are null) joins the kept requests, in order; its
+  // answer goes to STATEMENT (Answered or Failed) when the kept requests are sent
+  // (with the next request that waits, or FlushDeferred), in one pipeline. After a
+  // request that fails the server runs none of the rest: each of them fails as not
+  // run. A kept savepoint command that fails is raised by the request that sent it,
+  // as before. DropUnsent takes STATEMENT's execution out of the queue unsent.
+  void SendWithoutWaiting(PostgresStatement* statement, std::string name, std::vector<std::string> texts,
+                          std::vector<int> lengths, std::vector<int> formats, std::vector<bool> nulls);
+  void DropUnsent(PostgresStatement* statement);
 
   // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
   // mean that both reads saw one snapshot: the session is in the same repeatable-read
@@ -121,7 +133,19 @@ class PostgresDatabase final : public Database {
   std::uint64_t statementCounter_ = 0;
   PostgresRoundTrips roundTrips_;
   std::vector<std::string> forgotten_;  // prepared statements not yet deallocated
-  std::vector<std::string> deferred_;   // savepoint commands not yet sent
+  // A request kept to go with the next one that waits: a savepoint command, or the
+  // execution of a prepared statement that Send queued.
+  struct Kept {
+    std::string sql;  // the command, or the statement's name
+    PostgresStatement* statement = nullptr;
+    std::vector<std::string> texts;
+    std::vector<int> lengths, formats;
+    std::vector<bool> nulls;
+  };
+  std::vector<Kept> deferred_;  // requests not yet sent, in order
+  bool KeepsExecutions() const;
+  // Sends the kept requests in one pipeline and hands out their answers.
+  void SendKeptPipeline();
   // See SnapshotEpoch and UnknownWrites.
   void NoteCommandOutcome(pg_result* result, const std::string& sql);
   std::uint64_t epoch_ = 0;

@@ -35,6 +35,7 @@ PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
 }
 
 PostgresStatement::~PostgresStatement() {
+  if (queued_) db_->DropUnsent(this);
   PQclear(result_);
   PQclear(description_);
   // The server keeps a prepared statement for the session; the database forgets it
@@ -48,29 +49,72 @@ void PostgresStatement::Bind(int index, const Value& value) {
   params_[static_cast<std::size_t>(index - 1)] = value;
 }
 
-void PostgresStatement::Execute() {
-  std::vector<std::string> texts(params_.size());
-  std::vector<const char*> values(params_.size());
-  std::vector<int> lengths(params_.size()), formats(params_.size());
-  for (std::size_t i = 0; i < params_.size(); ++i) {
+PostgresStatement::Encoded PostgresStatement::Encode() const {
+  Encoded e;
+  for (const Value& v : params_) {
     bool binary = false;
-    texts[i] = EncodeValue(params_[i], &binary);
-    values[i] = params_[i].IsNull() ? nullptr : texts[i].c_str();
-    lengths[i] = static_cast<int>(texts[i].size());
-    formats[i] = binary ? 1 : 0;
+    e.texts.push_back(EncodeValue(v, &binary));
+    e.lengths.push_back(static_cast<int>(e.texts.back().size()));
+    e.formats.push_back(binary ? 1 : 0);
+    e.nulls.push_back(v.IsNull());
   }
+  return e;
+}
+
+void PostgresStatement::Execute() {
+  if (queued_) Collect();
+  const Encoded e = Encode();
+  // Pointers into the texts, taken where they stay.
+  std::vector<const char*> values;
+  for (std::size_t i = 0; i < e.texts.size(); ++i) values.push_back(e.nulls[i] ? nullptr : e.texts[i].c_str());
   PQclear(result_);
   result_ = nullptr;
   db_->CountRoundTrip(sql_);
-  pg_result* r =
-      db_->ExecPrepared(name_, static_cast<int>(params_.size()), values.data(), lengths.data(), formats.data());
+  pg_result* r = db_->ExecPrepared(name_, static_cast<int>(params_.size()), values.data(), e.lengths.data(),
+                                   e.formats.data());
   db_->Check(r, sql_);
   result_ = r;
   executed_ = true;
   row_ = -1;
 }
 
+void PostgresStatement::Send() {
+  if (queued_) Collect();
+  PQclear(result_);
+  result_ = nullptr;
+  executed_ = false;
+  error_.reset();
+  Encoded e = Encode();
+  db_->SendWithoutWaiting(this, name_, std::move(e.texts), std::move(e.lengths), std::move(e.formats),
+                          std::move(e.nulls));
+  queued_ = true;
+}
+
+void PostgresStatement::Collect() {
+  if (queued_) db_->FlushDeferred();
+  if (queued_) throw DatabaseError("the statement sent was not answered", 1, sql_);
+  if (error_) {
+    const DatabaseError e = *error_;
+    error_.reset();
+    throw e;
+  }
+}
+
+void PostgresStatement::Answered(pg_result* result) {
+  PQclear(result_);
+  result_ = result;
+  executed_ = true;
+  row_ = PQntuples(result);
+  queued_ = false;
+}
+
+void PostgresStatement::Failed(const DatabaseError& error) {
+  error_ = error;
+  queued_ = false;
+}
+
 bool PostgresStatement::Step() {
+  if (queued_) Collect();
   if (!executed_) Execute();
   if (row_ + 1 >= PQntuples(result_)) {
     row_ = PQntuples(result_);
@@ -81,11 +125,16 @@ bool PostgresStatement::Step() {
 }
 
 void PostgresStatement::Run() {
+  if (queued_) Collect();
   if (!executed_) Execute();
   row_ = PQntuples(result_);
 }
 
 void PostgresStatement::Reset() {
+  // An execution still queued is dropped: it never reaches the server.
+  if (queued_) db_->DropUnsent(this);
+  queued_ = false;
+  error_.reset();
   PQclear(result_);
   result_ = nullptr;
   executed_ = false;

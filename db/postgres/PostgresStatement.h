@@ -6,14 +6,18 @@
 // leaves the type open. The first Step() after a Reset() runs the statement with the
 // bound values and fetches its whole result; Step() then walks it. Values come back by
 // their type as the layer reads SQLite's (PostgresValues.h). The statement must not
-// outlive its PostgresDatabase; the server forgets it when it is destroyed.
+// outlive its PostgresDatabase; the server forgets it when it is destroyed. Send queues
+// the execution with the session (PostgresDatabase::SendWithoutWaiting) and Collect
+// reads its answer, sending the queue first if it has not gone out yet.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/DatabaseError.h"
 #include "db/Statement.h"
 #include "db/Value.h"
 
@@ -34,7 +38,14 @@ class PostgresStatement final : public Statement {
   void Bind(int index, const Value& value) override;
   bool Step() override;
   void Run() override;
+  void Send() override;
+  void Collect() override;
   void Reset() override;
+
+  // For PostgresDatabase, when a request Send queued is answered: RESULT (owned from
+  // now on), or the error it met.
+  void Answered(pg_result* result);
+  void Failed(const DatabaseError& error);
 
   int ColumnCount() const override;
   std::string ColumnName(int i) const override;
@@ -45,6 +56,13 @@ class PostgresStatement final : public Statement {
 
  private:
   void Execute();
+  // The bound values as the server takes them: text, or bytes in binary form.
+  struct Encoded {
+    std::vector<std::string> texts;
+    std::vector<int> lengths, formats;
+    std::vector<bool> nulls;
+  };
+  Encoded Encode() const;
   // The result whose columns describe this statement: the fetched rows, else the
   // server's description of the prepared statement.
   const pg_result* Shape() const;
@@ -58,6 +76,8 @@ class PostgresStatement final : public Statement {
   mutable pg_result* description_ = nullptr;
   bool executed_ = false;
   int row_ = -1;
+  bool queued_ = false;                  // sent by Send, not yet answered
+  std::optional<DatabaseError> error_;   // the answer to Send, when it failed
 };
 
 }  // namespace quorvane::db

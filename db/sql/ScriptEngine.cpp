@@ -218,6 +218,9 @@ struct ScriptEngine::Impl {
     CompiledScript* script = nullptr;
     std::unordered_map<std::string, Value> vars;
     ScriptOutcome outcome;
+    // Writes sent without waiting for their answers (see SendsAhead), in order.
+    std::vector<std::pair<Stmt*, Statement*>> sent;
+    int tryDepth = 0;  // inside a TRY block: every statement waits for its answer
   };
 
   Impl(Database& d, Catalog& c, std::unique_ptr<BackendPrinter> p) : db(d), catalog(c), printer(std::move(p)) {}
@@ -376,7 +379,48 @@ struct ScriptEngine::Impl {
     run.vars[name] = StoreValue(value, type);
   }
 
+  // Whether statement C (translated as T, about to run whole) may go without waiting
+  // for its answer: a write of one statement, outside TRY, whose rows nobody reads and
+  // which makes nothing the next statements depend on (no table made or dropped, no
+  // index built first), already prepared. On a server a run of such writes (a script's
+  // updates one after the other) then costs one round trip instead of one each; its
+  // answers are collected before anything else runs (CollectSent).
+  bool SendsAhead(const CompiledStatement& c, const Translation& t, const Run& run) const {
+    return db.SendsWithoutWaiting() && run.tryDepth == 0 && t.writes && !t.changesSchema && !t.returnsRows && t.statements.size() == 1 &&
+           t.lookupIndexes.empty() && !c.prepared.empty() && c.prepared[0];
+  }
+
+  // The answers of the writes sent ahead, in order. The first that failed is raised as
+  // its own statement's error; the statements after it did not run. Only when all of
+  // them succeeded do they count as run, each with its after-statement hook, as if run
+  // one by one (a hook may commit, which a failed one would have aborted).
+  void CollectSent(Run& run) {
+    if (run.sent.empty()) return;
+    std::vector<std::pair<Stmt*, Statement*>> sent = std::move(run.sent);
+    run.sent.clear();
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      auto& [stmt, st] = sent[i];
+      try {
+        st->Collect();
+      } catch (const DatabaseError& e) {
+        for (auto& [other, rest] : sent) {
+          rest->Reset();
+          rest->ClearBindings();
+        }
+        if (e.StatementNumber() != 0) throw;
+        throw e.At(StatementText(*stmt, run), stmt->number);
+      }
+    }
+    for (auto& [stmt, st] : sent) {
+      st->Reset();
+      st->ClearBindings();
+      ++run.outcome.statementsRun;
+      if (afterStatement) afterStatement();
+    }
+  }
+
   void Execute(Stmt& s, Run& run) {
+    if (s.kind != StmtKind::Update && s.kind != StmtKind::Insert && s.kind != StmtKind::Delete) CollectSent(run);
     switch (s.kind) {
       case StmtKind::Declare:
         for (const auto& d : s.columnDefs) run.vars[FoldName(d.name)] = Value();
@@ -391,7 +435,25 @@ struct ScriptEngine::Impl {
     for (const auto& [table, structure] : c.dependencies)
       if (!parked.empty() && parked.count(table) && !(t.changesSchema && FoldName(t.schemaTable) == table))
         throw DatabaseError("no such table: " + table);
+    const bool mayGoAhead = SendsAhead(c, t, run);
+    if (!mayGoAhead) CollectSent(run);
     if (t.writes && beforeWrite) beforeWrite(WrittenTable(t));
+    // Only inside a transaction: outside one the writes of a pipeline would commit or
+    // fail together, where one after the other each commits on its own.
+    if (mayGoAhead && !db.AutoCommit()) {
+      Statement& st = *c.prepared[0];
+      const auto& params = t.statements[0].params;
+      try {
+        for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+        st.Send();
+      } catch (...) {
+        st.ClearBindings();
+        throw;
+      }
+      run.sent.emplace_back(&s, &st);
+      return;
+    }
+    CollectSent(run);
     const ParkedStep step = t.changesSchema && Parks(t.schemaTable) ? ParkedDdl(t) : ParkedStep::RunAll;
     if (step == ParkedStep::Done) {
       ++run.outcome.statementsRun;
@@ -489,6 +551,12 @@ struct ScriptEngine::Impl {
   }
 
   void RunTry(Stmt& s, Run& run) {
+    CollectSent(run);
+    ++run.tryDepth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{run.tryDepth};
     try {
       RunBlock(s.body, run, /*guarded=*/true);
     } catch (const DatabaseError& e) {
@@ -527,6 +595,8 @@ struct ScriptEngine::Impl {
           Execute(*s, run);
         }
       } catch (const DatabaseError& e) {
+        // A write sent ahead that failed is the cause of whatever failed after it.
+        CollectSent(run);
         if (e.StatementNumber() != 0) throw;
         throw e.At(StatementText(*s, run), s->number);
       }
@@ -617,7 +687,17 @@ struct ScriptEngine::Impl {
         if (t.IsLiteral()) run.literals.push_back(&t);
     }
     run.script = entry.script.get();
-    RunBlock(entry.script->script.statements, run);
+    try {
+      RunBlock(entry.script->script.statements, run);
+      CollectSent(run);
+    } catch (...) {
+      // Nothing sent ahead outlives the run unanswered.
+      for (auto& [stmt, st] : run.sent) {
+        st->Reset();
+        st->ClearBindings();
+      }
+      throw;
+    }
     return std::move(run.outcome);
   }
 };
