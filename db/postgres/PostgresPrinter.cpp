@@ -11,6 +11,22 @@ namespace {
 
 bool IsWhole(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
 
+// The exact sum of the reals X, as sum((X)::numeric)::float8 gives it: every term counts
+// as its decimal, the decimals add without rounding and the total is rounded once.
+// Turning each term into a decimal is most of the cost of a large sum, so the terms
+// that are whole and small (|x| < 2^20: most quantities) are added as they are, which
+// is exact for them while the total stays below 2^53, i.e. for up to 2^33 rows, and
+// only the others as decimals. The two parts add as decimals; either is null where it
+// has no term, and the sum only where neither has one. A NaN or an infinity is no
+// small whole number: it goes with the decimals, which have them too. A -0 becomes 0
+// as a decimal does.
+std::string ExactRealSum(const std::string& x) {
+  const std::string small = fmt::format("abs({0}) < 1048576 AND {0} = trunc({0})", x);
+  const std::string whole = fmt::format("(sum({}) FILTER (WHERE {}))::numeric", x, small);
+  const std::string other = fmt::format("sum(({})::numeric) FILTER (WHERE NOT ({}))", x, small);
+  return fmt::format("coalesce({0} + {1}, {0}, {1})::float8", whole, other);
+}
+
 class PostgresSpelling final : public PrinterSpelling {
  public:
   std::string Parameter(std::size_t n, ColumnType type) const override {
@@ -100,6 +116,7 @@ class PostgresSpelling final : public PrinterSpelling {
         // to a 64-bit integer, as SQLite's is, it overflows by its total only.
         if (f == Builtin::Sum && IsWhole(from)) return fmt::format("{}({}{})::bigint", name, distinct, arg);
         if (f == Builtin::Sum && from == ColumnKind::Money) return fmt::format("{}({}{})", name, distinct, arg);
+        if (f == Builtin::Sum && from == ColumnKind::Float && distinct.empty()) return ExactRealSum("(" + arg + ")");
         return fmt::format("{}({}({})::numeric)::float8", name, distinct, arg);
       }
       case Builtin::Left: return "left(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";
