@@ -157,9 +157,10 @@ const Case kCases[] = {
     {"sum of negative tenths and a half, the half between",
      "INSERT INTO U (Val) VALUES (-0.1),(-0.1),(-0.1),(-0.1),(-0.1),(8201.5),(-0.1),(-0.1),(-0.1),(-0.1),(-0.1)",
      "SELECT SUM(Val) = 8200.5, ROUND(SUM(Val)), CAST(SUM(Val) AS SQL_INTEGER) FROM U", "", "1|8201.0|8201"},
-    // Sums of reals at their edges, by group: only nulls; whole terms alone (small and
-    // beyond 2^20, where adding them as doubles would round); negative zeros; each kind
-    // with the other and with nulls.
+    // Sums of reals at their edges, by group: only nulls; whole terms alone, small and
+    // large (1e16 + 1 + 1 in doubles is 1e16); negative zeros; whole and fractional terms
+    // with nulls; terms of more than 4 decimals, or of more than 15 digits, which count
+    // as their decimal of 15 digits.
     {"sum of reals by group, nulls alone", "INSERT INTO U (Id, Val) VALUES (1, NULL),(1, NULL),(2, NULL),(2, 4)",
      "SELECT Id, SUM(Val), COUNT(Val) FROM U GROUP BY Id ORDER BY Id", "", "1|NULL|0;2|4.0|1"},
     {"sum of reals by group, whole terms alone",
@@ -177,6 +178,11 @@ const Case kCases[] = {
      "(3, NULL),(4, 1048575.3),(4, -1048575)",
      "SELECT Id, SUM(Val) = IIF(Id = 1, 7.3, IIF(Id = 3, -5, 0.3)), SUM(Val) FROM U GROUP BY Id ORDER BY Id", "",
      "1|1|7.3;2|1|0.3;3|1|-5.0;4|1|0.3"},
+    {"sum of reals by group, more than 4 decimals or 15 digits",
+     "INSERT INTO U (Id, Val) VALUES (1, 1.23456),(1, 1),(2, 123456789012.3456),(3, 99999999999.9999),(3, 0.0001),"
+     "(4, 0.00005),(4, 0.00005)",
+     "SELECT Id, SUM(Val) = IIF(Id = 1, 2.23456, IIF(Id = 2, 123456789012.346, IIF(Id = 3, 100000000000, 0.0001))) "
+     "FROM U GROUP BY Id ORDER BY Id", "", "1|1;2|1;3|1;4|1"},
     {"sum of integers is an integer, avg is real", "INSERT INTO T (Id, Qty) VALUES (1, 2),(2, 3),(3, NULL)",
      "SELECT SUM(Qty), AVG(Qty), SUM(Qty * 1.0) FROM T", "", "5|2.5|5.0"},
     {"sum of integers that overflows is an error", "INSERT INTO T (Id, Qty) VALUES (1, 9223372036854775807),(2, 1)",
