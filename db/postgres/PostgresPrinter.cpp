@@ -11,6 +11,27 @@ namespace {
 
 bool IsWhole(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Logical; }
 
+// The exact sum of the reals X, as sum((X)::numeric)::float8 gives it: every term counts
+// as its decimal of 15 digits, the decimals add without rounding and the total is
+// rounded once. Turning each term into a decimal is most of the cost of a large sum,
+// so a term of at most 4 decimals below 10^11 (every quantity of the sample data, most
+// of a site's) is added as its count of ten-thousandths, an integer the server sums
+// in 128 bits: when round(x * 10^4) / 10^4 is x again, x is the double nearest to
+// that decimal of at most 15 digits, so that decimal is x's own. Only the other terms
+// become decimals. The two parts add as decimals; either is null where it has no term,
+// and the sum only where neither has one. A NaN or an infinity goes with the decimals,
+// which have them too; a -0 becomes 0 as a decimal does. The CASE keeps x * 10^4 from
+// being taken of a term too large for it (FILTER evaluates the argument only for the
+// rows it lets through).
+std::string ExactRealSum(const std::string& x) {
+  const std::string fixed =
+      fmt::format("CASE WHEN abs({0}) < 100000000000 THEN round({0} * 10000) / 10000 = {0} ELSE FALSE END", x);
+  const std::string tenThousandths =
+      fmt::format("(sum(round({} * 10000)::bigint) FILTER (WHERE {}) * 0.0001)", x, fixed);
+  const std::string other = fmt::format("sum(({})::numeric) FILTER (WHERE NOT ({}))", x, fixed);
+  return fmt::format("coalesce({0} + {1}, {0}, {1})::float8", tenThousandths, other);
+}
+
 class PostgresSpelling final : public PrinterSpelling {
  public:
   std::string Parameter(std::size_t n, ColumnType type) const override {
@@ -100,6 +121,7 @@ class PostgresSpelling final : public PrinterSpelling {
         // to a 64-bit integer, as SQLite's is, it overflows by its total only.
         if (f == Builtin::Sum && IsWhole(from)) return fmt::format("{}({}{})::bigint", name, distinct, arg);
         if (f == Builtin::Sum && from == ColumnKind::Money) return fmt::format("{}({}{})", name, distinct, arg);
+        if (f == Builtin::Sum && from == ColumnKind::Float && distinct.empty()) return ExactRealSum("(" + arg + ")");
         return fmt::format("{}({}({})::numeric)::float8", name, distinct, arg);
       }
       case Builtin::Left: return "left(" + a[0] + ", greatest((" + a[1] + ")::integer, 0))";

@@ -157,6 +157,32 @@ const Case kCases[] = {
     {"sum of negative tenths and a half, the half between",
      "INSERT INTO U (Val) VALUES (-0.1),(-0.1),(-0.1),(-0.1),(-0.1),(8201.5),(-0.1),(-0.1),(-0.1),(-0.1),(-0.1)",
      "SELECT SUM(Val) = 8200.5, ROUND(SUM(Val)), CAST(SUM(Val) AS SQL_INTEGER) FROM U", "", "1|8201.0|8201"},
+    // Sums of reals at their edges, by group: only nulls; whole terms alone, small and
+    // large (1e16 + 1 + 1 in doubles is 1e16); negative zeros; whole and fractional terms
+    // with nulls; terms of more than 4 decimals, or of more than 15 digits, which count
+    // as their decimal of 15 digits.
+    {"sum of reals by group, nulls alone", "INSERT INTO U (Id, Val) VALUES (1, NULL),(1, NULL),(2, NULL),(2, 4)",
+     "SELECT Id, SUM(Val), COUNT(Val) FROM U GROUP BY Id ORDER BY Id", "", "1|NULL|0;2|4.0|1"},
+    {"sum of reals by group, whole terms alone",
+     "INSERT INTO U (Id, Val) VALUES (1, 2),(1, -3),(1, 1048575),(2, 1048576),(2, -1048577),(3, 7)",
+     "SELECT Id, SUM(Val) FROM U GROUP BY Id ORDER BY Id", "", "1|1048574.0;2|-1.0;3|7.0"},
+    {"sum of large whole reals and small ones is exact",
+     "INSERT INTO U (Id, Val) VALUES (1, 1e16),(1, 1),(1, 1),(2, 1),(2, -1e16),(2, 1)",
+     "SELECT Id, SUM(Val) - IIF(Id = 1, 1e16, -1e16) FROM U GROUP BY Id ORDER BY Id", "", "1|2.0;2|2.0"},
+    {"sum of reals by group, negative zeros",
+     "INSERT INTO U (Id, Val) VALUES (1, '-0'),(1, '-0'),(2, '-0'),(2, 0.25),(2, -0.25),(3, '-0'),(3, NULL)",
+     "SELECT Id, SUM(Val) FROM U GROUP BY Id ORDER BY Id", "", "1|0.0;2|0.0;3|0.0"},
+    // 1048575.3 - 1048575 is 0.2999999999767169 in doubles, 0.3 in decimals.
+    {"sum of reals by group, whole and fractional terms with nulls",
+     "INSERT INTO U (Id, Val) VALUES (1, 3),(1, 0.1),(1, NULL),(1, 0.2),(1, 4),(2, 0.1),(2, 0.2),(2, NULL),(3, -5),"
+     "(3, NULL),(4, 1048575.3),(4, -1048575)",
+     "SELECT Id, SUM(Val) = IIF(Id = 1, 7.3, IIF(Id = 3, -5, 0.3)), SUM(Val) FROM U GROUP BY Id ORDER BY Id", "",
+     "1|1|7.3;2|1|0.3;3|1|-5.0;4|1|0.3"},
+    {"sum of reals by group, more than 4 decimals or 15 digits",
+     "INSERT INTO U (Id, Val) VALUES (1, 1.23456),(1, 1),(2, 123456789012.3456),(3, 99999999999.9999),(3, 0.0001),"
+     "(4, 0.00005),(4, 0.00005)",
+     "SELECT Id, SUM(Val) = IIF(Id = 1, 2.23456, IIF(Id = 2, 123456789012.346, IIF(Id = 3, 100000000000, 0.0001))) "
+     "FROM U GROUP BY Id ORDER BY Id", "", "1|1;2|1;3|1;4|1"},
     {"sum of integers is an integer, avg is real", "INSERT INTO T (Id, Qty) VALUES (1, 2),(2, 3),(3, NULL)",
      "SELECT SUM(Qty), AVG(Qty), SUM(Qty * 1.0) FROM T", "", "5|2.5|5.0"},
     {"sum of integers that overflows is an error", "INSERT INTO T (Id, Qty) VALUES (1, 9223372036854775807),(2, 1)",
@@ -439,7 +465,24 @@ TEST_P(ConformanceOnPostgres, Runs) {
   });
 }
 
+// Reals the server holds and SQLite does not, or not from the same set-up SQL: a NaN
+// (SQLite stores null) and the infinities. A sum with one is what the decimal sum of
+// the terms gives: the infinity, or NaN for a NaN or infinities of both signs.
+const Case kServerRealCases[] = {
+    {"sum of reals with an infinity",
+     "INSERT INTO t (id) VALUES (1),(2); INSERT INTO u (id, val) VALUES (1, 'Infinity'),(1, 2),(1, 0.5),"
+     "(2, '-Infinity'),(2, 3),(2, NULL)",
+     "UPDATE T SET F = (SELECT SUM(Val) FROM U WHERE U.Id = T.Id)", "SELECT id, f::text FROM t ORDER BY id",
+     "1|Infinity;2|-Infinity"},
+    {"sum of reals with infinities of both signs or a nan",
+     "INSERT INTO t (id) VALUES (1),(2),(3); INSERT INTO u (id, val) VALUES (1, 'Infinity'),(1, '-Infinity'),"
+     "(1, 4),(2, 'NaN'),(2, 4),(3, 'NaN'),(3, 'Infinity'),(3, 0.5)",
+     "UPDATE T SET F = (SELECT SUM(Val) FROM U WHERE U.Id = T.Id)", "SELECT id, f::text FROM t ORDER BY id",
+     "1|NaN;2|NaN;3|NaN"},
+};
+
 INSTANTIATE_TEST_SUITE_P(Dialect, ConformanceOnPostgres, ::testing::ValuesIn(kCases), CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(ServerReals, ConformanceOnPostgres, ::testing::ValuesIn(kServerRealCases), CaseName<Case>);
 INSTANTIATE_TEST_SUITE_P(PaddedText, ConformanceOnPostgres, ::testing::ValuesIn(kPaddedCases), CaseName<Case>);
 
 }  // namespace
