@@ -154,8 +154,9 @@ bool PostgresDatabase::HasWritingTriggers() {
   auto st = Prepare(
       "SELECT EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname NOT IN "
       "('RI_FKey_check_ins', 'RI_FKey_check_upd', 'RI_FKey_noaction_del', 'RI_FKey_noaction_upd', "
-      "'RI_FKey_restrict_del', 'RI_FKey_restrict_upd')) OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c "
-      "ON c.oid = r.ev_class WHERE c.relkind IN ('r', 'p'))");
+      "'RI_FKey_restrict_del', 'RI_FKey_restrict_upd') AND pg_catalog.pg_table_is_visible(t.tgrelid)) "
+      "OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class WHERE c.relkind IN ('r', 'p') "
+      "AND pg_catalog.pg_table_is_visible(c.oid))");
   return !st->Step() || st->ColumnInteger(0) != 0;
 }
 

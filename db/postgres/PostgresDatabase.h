@@ -109,9 +109,11 @@ class PostgresDatabase final : public Database {
   // savepoint (it undoes rows this session wrote), and, where the database has
   // triggers or rules that may write (WritesMayReachFurther), every write.
   std::uint64_t UnknownWrites() const { return unknownWrites_; }
-  // Looks once whether any trigger or rule of the database may write rows of other
-  // tables (or other rows) than a statement names: from then on every write counts
-  // as an unknown one. Foreign-key checks do not count; cascading actions do.
+  // Looks once whether any trigger or rule of the tables the session's statements
+  // reach (those its search path shows) may write rows of other tables (or other rows)
+  // than a statement names: from then on every write counts as an unknown one. A
+  // trigger elsewhere fires only from a write there, which such a trigger would make.
+  // Foreign-key checks do not count; cascading actions do.
   void LookForWritingTriggers();
   // Whether the database has such triggers or rules.
   bool HasWritingTriggers();

@@ -138,6 +138,18 @@ TEST_F(PgChangeRecorder, ListsTheRowsAWriteAddsAndRemoves) {
 }
 
 TEST_F(PgChangeRecorder, RefusesADatabaseWhoseTriggersWriteBesideTheStatements) {
+  // A writing trigger in a schema the run's statements do not reach is none of its
+  // business (another program's tables on the same server).
+  PgTestDatabase elsewhere;
+  elsewhere.Db().Exec(
+      "CREATE TABLE \"Log\" (\"Qty\" bigint);"
+      "CREATE FUNCTION log_qty() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN INSERT INTO \"Log\" VALUES (NEW.\"Qty\"); RETURN NEW; END $$;"
+      "CREATE TRIGGER log_qty AFTER UPDATE ON \"Log\" FOR EACH ROW EXECUTE FUNCTION log_qty()");
+  run_.Connect();
+  run_.Disconnect();
+  EXPECT_EQ(recorder_->Error(), "");
+
   pg_->Db().Exec(
       "CREATE FUNCTION item_total() RETURNS trigger LANGUAGE plpgsql AS "
       "$$ BEGIN UPDATE \"Total\" SET \"Qty\" = \"Qty\" + NEW.\"Qty\" - OLD.\"Qty\"; RETURN NEW; END $$;"
