@@ -226,10 +226,7 @@ void PostgresChangeRecorder::TakeRows(const pg_result* result) {
       if (shape.kind != Kind::Update) {
         valueScratch_.clear();
         for (std::size_t c = 0; c < shape.columns.size(); ++c) valueScratch_.push_back(FieldValue(result, r, field++));
-        rowScratch_.clear();
-        for (const Value& v : valueScratch_) rowScratch_.push_back(ToCell(v));
-        json_.clear();
-        ChangeListStore::AppendRow(json_, info.columns, rowScratch_);
+        RowJson(info.columns);
         // The first event of a row says how it was before the run.
         if (shape.kind == Kind::Insert)
           store_->NoteRow(shape.table, row, std::nullopt, json_);
@@ -285,14 +282,18 @@ void PostgresChangeRecorder::ReadRefilledRows(Database& db, int id, bool before)
     ++place;
     valueScratch_.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) valueScratch_.push_back(st->Column(static_cast<int>(i) + 1));
-    rowScratch_.clear();
-    for (const Value& v : valueScratch_) rowScratch_.push_back(ToCell(v));
-    json_.clear();
-    ChangeListStore::AppendRow(json_, columns, rowScratch_);
+    RowJson(columns);
     const std::int64_t row = keyed ? st->ColumnInteger(0) : place;
     // Before the run a row is also as it is after, until the run changes it.
     store_->NoteRow(id, row, before ? std::optional<std::string_view>(json_) : std::nullopt, json_);
   }
+}
+
+void PostgresChangeRecorder::RowJson(const std::vector<std::string>& columns) {
+  rowScratch_.clear();
+  for (const Value& v : valueScratch_) rowScratch_.push_back(ToCell(v));
+  json_.clear();
+  ChangeListStore::AppendRow(json_, columns, rowScratch_);
 }
 
 bool PostgresChangeRecorder::Undone(std::int64_t run) const {

@@ -89,6 +89,8 @@ class PostgresChangeRecorder final : public ChangeRecorder, public WriteCapture 
   // named with PREFIX ("" or "alias.").
   std::string ReturningRows(Kind kind, const std::string& table, const std::string& prefix);
   void ReadRefilledRows(Database& db, int id, bool before);
+  // The row whose values are in valueScratch_, as a JSON object of COLUMNS, in json_.
+  void RowJson(const std::vector<std::string>& columns);
   bool Undone(std::int64_t run) const;
   void Detach();
 

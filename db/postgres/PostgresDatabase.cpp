@@ -228,11 +228,8 @@ bool PostgresDatabase::KeepsExecutions() const {
   return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.statement != nullptr; });
 }
 
-void PostgresDatabase::SendWithoutWaiting(PostgresStatement* statement, std::string name,
-                                          std::vector<std::string> texts, std::vector<int> lengths,
-                                          std::vector<int> formats, std::vector<bool> nulls) {
-  deferred_.push_back(
-      {std::move(name), statement, std::move(texts), std::move(lengths), std::move(formats), std::move(nulls)});
+void PostgresDatabase::SendWithoutWaiting(PostgresStatement* statement, std::string name, EncodedParams params) {
+  deferred_.push_back({std::move(name), statement, std::move(params)});
 }
 
 void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
@@ -245,7 +242,6 @@ void PostgresDatabase::SendKeptPipeline() {
   roundTrips_.Count("(pipeline)");
   if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("cannot send requests in a pipeline: " +
                                                            std::string(PQerrorMessage(conn_)));
-  std::vector<std::vector<const char*>> values(kept.size());
   bool sent = true;
   for (std::size_t i = 0; i < kept.size() && sent; ++i) {
     Kept& k = kept[i];
@@ -253,9 +249,10 @@ void PostgresDatabase::SendKeptPipeline() {
       sent = PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
       continue;
     }
-    for (std::size_t p = 0; p < k.texts.size(); ++p) values[i].push_back(k.nulls[p] ? nullptr : k.texts[p].c_str());
-    sent = PQsendQueryPrepared(conn_, k.sql.c_str(), static_cast<int>(values[i].size()), values[i].data(),
-                               k.lengths.data(), k.formats.data(), 0) == 1;
+    // libpq copies the values into its buffer as it sends.
+    const std::vector<const char*> values = k.params.Pointers();
+    sent = PQsendQueryPrepared(conn_, k.sql.c_str(), k.params.Count(), values.data(), k.params.lengths.data(),
+                               k.params.formats.data(), 0) == 1;
   }
   sent = sent && PQpipelineSync(conn_) == 1;
   // The answers are looked at once the pipeline is over, when the session's state

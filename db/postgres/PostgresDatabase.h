@@ -18,6 +18,7 @@
 #include "db/Database.h"
 #include "db/postgres/PostgresRoundTrips.h"
 #include "db/postgres/PostgresSession.h"
+#include "db/postgres/PostgresValues.h"
 
 struct pg_conn;
 struct pg_result;
@@ -88,14 +89,13 @@ class PostgresDatabase final : public Database {
                           const int* formats);
   void FlushDeferred();
   // For PostgresStatement::Send: the execution of the prepared statement NAME with
-  // these values (NULLS: which are null) joins the kept requests, in order; its
+  // PARAMS joins the kept requests, in order; its
   // answer goes to STATEMENT (Answered or Failed) when the kept requests are sent
   // (with the next request that waits, or FlushDeferred), in one pipeline. After a
   // request that fails the server runs none of the rest: each of them fails as not
   // run. A kept savepoint command that fails is raised by the request that sent it,
   // as before. DropUnsent takes STATEMENT's execution out of the queue unsent.
-  void SendWithoutWaiting(PostgresStatement* statement, std::string name, std::vector<std::string> texts,
-                          std::vector<int> lengths, std::vector<int> formats, std::vector<bool> nulls);
+  void SendWithoutWaiting(PostgresStatement* statement, std::string name, EncodedParams params);
   void DropUnsent(PostgresStatement* statement);
 
   // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
@@ -140,9 +140,7 @@ class PostgresDatabase final : public Database {
   struct Kept {
     std::string sql;  // the command, or the statement's name
     PostgresStatement* statement = nullptr;
-    std::vector<std::string> texts;
-    std::vector<int> lengths, formats;
-    std::vector<bool> nulls;
+    EncodedParams params;
   };
   std::vector<Kept> deferred_;  // requests not yet sent, in order
   bool KeepsExecutions() const;

@@ -49,29 +49,13 @@ void PostgresStatement::Bind(int index, const Value& value) {
   params_[static_cast<std::size_t>(index - 1)] = value;
 }
 
-PostgresStatement::Encoded PostgresStatement::Encode() const {
-  Encoded e;
-  for (const Value& v : params_) {
-    bool binary = false;
-    e.texts.push_back(EncodeValue(v, &binary));
-    e.lengths.push_back(static_cast<int>(e.texts.back().size()));
-    e.formats.push_back(binary ? 1 : 0);
-    e.nulls.push_back(v.IsNull());
-  }
-  return e;
-}
-
 void PostgresStatement::Execute() {
-  if (queued_) Collect();
-  const Encoded e = Encode();
-  // Pointers into the texts, taken where they stay.
-  std::vector<const char*> values;
-  for (std::size_t i = 0; i < e.texts.size(); ++i) values.push_back(e.nulls[i] ? nullptr : e.texts[i].c_str());
+  const EncodedParams e = EncodeParams(params_);
+  const std::vector<const char*> values = e.Pointers();
   PQclear(result_);
   result_ = nullptr;
   db_->CountRoundTrip(sql_);
-  pg_result* r = db_->ExecPrepared(name_, static_cast<int>(params_.size()), values.data(), e.lengths.data(),
-                                   e.formats.data());
+  pg_result* r = db_->ExecPrepared(name_, e.Count(), values.data(), e.lengths.data(), e.formats.data());
   db_->Check(r, sql_);
   result_ = r;
   executed_ = true;
@@ -84,9 +68,7 @@ void PostgresStatement::Send() {
   result_ = nullptr;
   executed_ = false;
   error_.reset();
-  Encoded e = Encode();
-  db_->SendWithoutWaiting(this, name_, std::move(e.texts), std::move(e.lengths), std::move(e.formats),
-                          std::move(e.nulls));
+  db_->SendWithoutWaiting(this, name_, EncodeParams(params_));
   queued_ = true;
 }
 

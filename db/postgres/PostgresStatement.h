@@ -56,13 +56,6 @@ class PostgresStatement final : public Statement {
 
  private:
   void Execute();
-  // The bound values as the server takes them: text, or bytes in binary form.
-  struct Encoded {
-    std::vector<std::string> texts;
-    std::vector<int> lengths, formats;
-    std::vector<bool> nulls;
-  };
-  Encoded Encode() const;
   // The result whose columns describe this statement: the fetched rows, else the
   // server's description of the prepared statement.
   const pg_result* Shape() const;

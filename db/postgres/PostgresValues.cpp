@@ -90,4 +90,22 @@ std::string EncodeValue(const Value& v, bool* binary) {
   return {};
 }
 
+EncodedParams EncodeParams(const std::vector<Value>& values) {
+  EncodedParams e;
+  for (const Value& v : values) {
+    bool binary = false;
+    e.texts.push_back(EncodeValue(v, &binary));
+    e.lengths.push_back(static_cast<int>(e.texts.back().size()));
+    e.formats.push_back(binary ? 1 : 0);
+    e.nulls.push_back(v.IsNull());
+  }
+  return e;
+}
+
+std::vector<const char*> EncodedParams::Pointers() const {
+  std::vector<const char*> pointers;
+  for (std::size_t i = 0; i < texts.size(); ++i) pointers.push_back(nulls[i] ? nullptr : texts[i].c_str());
+  return pointers;
+}
+
 }  // namespace quorvane::db

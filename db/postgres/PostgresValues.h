@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Value.h"
 
@@ -28,5 +29,18 @@ Value DecodeValue(const char* text, int length, unsigned oid);
 
 // The text form of V for a parameter; BINARY is set for bytes, which go as they are.
 std::string EncodeValue(const Value& v, bool* binary);
+
+// Bound values as an execution sends them (EncodeValue each), with what libpq asks
+// beside: lengths, formats (1: binary) and which are null.
+struct EncodedParams {
+  std::vector<std::string> texts;
+  std::vector<int> lengths, formats;
+  std::vector<bool> nulls;
+
+  // The values' pointers for libpq (null for a null), valid while the texts are.
+  std::vector<const char*> Pointers() const;
+  int Count() const { return static_cast<int>(texts.size()); }
+};
+EncodedParams EncodeParams(const std::vector<Value>& values);
 
 }  // namespace quorvane::db

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -386,8 +387,8 @@ struct ScriptEngine::Impl {
   // updates one after the other) then costs one round trip instead of one each; its
   // answers are collected before anything else runs (CollectSent).
   bool SendsAhead(const CompiledStatement& c, const Translation& t, const Run& run) const {
-    return db.SendsWithoutWaiting() && run.tryDepth == 0 && t.writes && !t.changesSchema && !t.returnsRows && t.statements.size() == 1 &&
-           t.lookupIndexes.empty() && !c.prepared.empty() && c.prepared[0];
+    return db.SendsWithoutWaiting() && run.tryDepth == 0 && t.writes && !t.changesSchema && !t.returnsRows &&
+           t.statements.size() == 1 && t.lookupIndexes.empty() && !c.prepared.empty() && c.prepared[0];
   }
 
   // The answers of the writes sent ahead, in order. The first that failed is raised as
@@ -396,22 +397,17 @@ struct ScriptEngine::Impl {
   // one by one (a hook may commit, which a failed one would have aborted).
   void CollectSent(Run& run) {
     if (run.sent.empty()) return;
-    std::vector<std::pair<Stmt*, Statement*>> sent = std::move(run.sent);
-    run.sent.clear();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-      auto& [stmt, st] = sent[i];
+    for (const auto& [stmt, st] : run.sent) {
       try {
         st->Collect();
       } catch (const DatabaseError& e) {
-        for (auto& [other, rest] : sent) {
-          rest->Reset();
-          rest->ClearBindings();
-        }
+        Stmt& failed = *stmt;
+        DropSent(run);
         if (e.StatementNumber() != 0) throw;
-        throw e.At(StatementText(*stmt, run), stmt->number);
+        throw e.At(StatementText(failed, run), failed.number);
       }
     }
-    for (auto& [stmt, st] : sent) {
+    for (const auto& [stmt, st] : std::exchange(run.sent, {})) {
       st->Reset();
       st->ClearBindings();
       ++run.outcome.statementsRun;
@@ -419,14 +415,26 @@ struct ScriptEngine::Impl {
     }
   }
 
+  // Forgets the writes sent ahead (an execution not yet sent never runs).
+  static void DropSent(Run& run) {
+    for (const auto& [stmt, st] : run.sent) {
+      st->Reset();
+      st->ClearBindings();
+    }
+    run.sent.clear();
+  }
+
   void Execute(Stmt& s, Run& run) {
-    if (s.kind != StmtKind::Update && s.kind != StmtKind::Insert && s.kind != StmtKind::Delete) CollectSent(run);
     switch (s.kind) {
       case StmtKind::Declare:
         for (const auto& d : s.columnDefs) run.vars[FoldName(d.name)] = Value();
         ++run.outcome.statementsRun;
         return;
-      case StmtKind::Assign: Assign(s, run); ++run.outcome.statementsRun; return;
+      case StmtKind::Assign:
+        CollectSent(run);
+        Assign(s, run);
+        ++run.outcome.statementsRun;
+        return;
       case StmtKind::Try: RunTry(s, run); return;
       default: break;
     }
@@ -691,11 +699,7 @@ struct ScriptEngine::Impl {
       RunBlock(entry.script->script.statements, run);
       CollectSent(run);
     } catch (...) {
-      // Nothing sent ahead outlives the run unanswered.
-      for (auto& [stmt, st] : run.sent) {
-        st->Reset();
-        st->ClearBindings();
-      }
+      DropSent(run);  // nothing sent ahead outlives the run unanswered
       throw;
     }
     return std::move(run.outcome);
