@@ -71,6 +71,9 @@ class PostgresSpelling final : public PrinterSpelling {
   // The physical address is stable within one statement, which is all the printer
   // asks of it (an UPDATE ... FROM names the rows it updates by it).
   std::string RowOf(const std::string& alias) const override { return alias + ".ctid"; }
+  bool ComputesSubqueryValuesOnce() const override { return true; }
+  // The planner does not pull a subquery with an OFFSET up into the query around it.
+  std::string KeptApart(std::string select) const override { return select + " OFFSET 0"; }
   bool TextRuleKeepsPosition() const override { return false; }
   std::string Differs(const std::string& a, const std::string& b) const override {
     return a + " IS DISTINCT FROM " + b;

@@ -214,7 +214,8 @@ class DialectPrinter final : public BackendPrinter {
     BackendStatement& b = Begin();
     const std::string target = TableName(res_->target.name);
     const int at = res_->targetInFrom;
-    if (stmt.from.empty() || (at == 0 && stmt.from.size() == 1)) {
+    const bool targetAlone = stmt.from.empty() || (at == 0 && stmt.from.size() == 1);
+    if (targetAlone && !(sp_.ComputesSubqueryValuesOnce() && SetsHoldSubquery(stmt))) {
       const std::string alias = QuoteName(res_->targetAlias);
       const std::optional<UpdateCapture> capture = CaptureUpdate(stmt, alias);
       // Each value is printed twice, in SET and in the guard; parameters follow the text.
@@ -228,21 +229,42 @@ class DialectPrinter final : public BackendPrinter {
     // An UPDATE ... FROM: compute the new values per target row id over the whole join
     // (the target joined in first when FROM does not name it; it may also be the kept
     // side of a LEFT JOIN there), keep one row per target row (OnePerTarget), then
-    // update by row id the rows whose values change.
+    // update by row id the rows whose values change. An update of the target alone
+    // takes this form too where the backend would otherwise run its subqueries twice.
     std::string inner = "SELECT " + sp_.RowOf(QuoteName(res_->targetAlias)) + " AS \"__rid\"";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + QuoteName(fmt::format("v{}", i + 1));
     }
     inner += " FROM ";
-    if (at < 0) inner += target + " AS " + QuoteName(res_->targetAlias) + ", ";
-    inner += From(stmt.from);
+    if (stmt.from.empty())
+      inner += target + " AS " + QuoteName(res_->targetAlias);
+    else {
+      if (at < 0) inner += target + " AS " + QuoteName(res_->targetAlias) + ", ";
+      inner += From(stmt.from);
+    }
     if (stmt.where) inner += " WHERE " + E(*stmt.where);
+    if (SetsHoldSubquery(stmt)) inner = sp_.KeptApart(std::move(inner));
     const std::optional<UpdateCapture> capture = CaptureUpdate(stmt, "\"__t\"");
     b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" +
-            OnePerTarget(stmt, inner) + ") AS \"__u\"" + (capture ? ", " + capture->from : "") + " WHERE " +
+            (targetAlone ? inner : OnePerTarget(stmt, inner)) + ") AS \"__u\"" +
+            (capture ? ", " + capture->from : "") + " WHERE " +
             sp_.RowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " + ChangeGuard(stmt, "\"__t\"", "\"__u\".");
     if (capture) b.sql += " AND " + capture->where + capture->returning;
+  }
+
+  // True when a new value of STMT holds a subquery (EXISTS and IN (SELECT ...) too).
+  static bool SetsHoldSubquery(const Stmt& stmt) {
+    for (const SetItem& set : stmt.sets)
+      if (HoldsSubquery(*set.value)) return true;
+    return false;
+  }
+
+  static bool HoldsSubquery(const Expr& e) {
+    if (e.select) return true;
+    for (const ExprPtr& a : e.args)
+      if (a && HoldsSubquery(*a)) return true;
+    return (e.operand && HoldsSubquery(*e.operand)) || (e.elseExpr && HoldsSubquery(*e.elseExpr));
   }
 
   // ---- stated orders: wherever the dialect leaves "one of several rows" or the order

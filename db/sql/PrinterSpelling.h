@@ -73,6 +73,15 @@ class PrinterSpelling {
                                       const std::string& column) const = 0;
   // The identity of the current row of the table aliased ALIAS (quoted), within one statement.
   virtual std::string RowOf(const std::string& alias) const = 0;
+  // Whether an UPDATE of one table whose new values hold a subquery is printed as an
+  // UPDATE ... FROM over that table, so that each subquery runs once per row. Printed
+  // plainly, a value stands in SET and again in the guard that skips unchanged rows,
+  // and a server runs a correlated subquery in each.
+  virtual bool ComputesSubqueryValuesOnce() const { return false; }
+  // SELECT, a derived table, kept apart from the statement around it: computed once per
+  // row, not merged into the outer query (where each value it names would be printed,
+  // and run, wherever the outer query uses it).
+  virtual std::string KeptApart(std::string select) const { return select; }
   // "a <op> b": true when a and b differ, null counting as a value.
   virtual std::string Differs(const std::string& a, const std::string& b) const = 0;
   // A column of TYPE, declared as DECLARED in the script (empty: computed), in CREATE TABLE.

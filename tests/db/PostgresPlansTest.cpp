@@ -148,3 +148,50 @@ TEST(PostgresPlans, TheSessionCompilesNoPlanToMachineCode) {
 
 }  // namespace
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+// An update of one table whose new value is a correlated sum runs that sum once per
+// row. Printed plainly, the value stands in SET and again in the guard that skips
+// unchanged rows, and the server ran the subquery in each: twice per changed row.
+// Counted in the scans of the summed table's index, one per evaluation.
+TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  db::TableInfo head;
+  head.name = "Head";
+  head.columns = {{"Key", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
+                  {"Total", "INTEGER", {db::ColumnKind::Integer, 0}, 1}};
+  db::TableInfo line;
+  line.name = "Line";
+  line.columns = {{"Key", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
+                  {"Qty", "INTEGER", {db::ColumnKind::Integer, 0}, 1}};
+  line.indexes = {{"Line_by_Key", {"Key"}, false}};
+  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({head, line});
+  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
+  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  // 40 heads, each with three lines among many; head 40's total already stands.
+  constexpr int kHeads = 40;
+  pg.Db().Exec(
+      "INSERT INTO \"Head\" (\"Key\", \"Total\") SELECT n, CASE WHEN n = 40 THEN 3 * 40 ELSE 0 END "
+      "FROM generate_series(1, 40) n; "
+      "INSERT INTO \"Line\" (\"Key\", \"Qty\") SELECT n % 5000 + 1, n % 5000 + 1 FROM generate_series(0, 14999) n; "
+      "ANALYZE \"Head\"; ANALYZE \"Line\"");
+
+  std::string error;
+  db::Connection c;
+  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
+  c.Connect();
+  c.BeginWork();
+  const std::int64_t before = IndexScans(c.Database(), "Line_by_Key");
+  c.Engine().Execute("UPDATE Head SET Total = (SELECT SUM(l.Qty) FROM Line l WHERE l.Key = Head.Key)");
+  const std::int64_t scans = IndexScans(c.Database(), "Line_by_Key") - before;
+  c.CommitWork();
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"Head\" WHERE \"Total\" = 3 * \"Key\""), Value(kHeads));
+  EXPECT_GE(scans, kHeads) << "the sum was not looked up through the index";
+  EXPECT_LE(scans, kHeads) << "the sum ran more than once for a row";
+}
+
+}  // namespace
+}  // namespace quorvane::testing

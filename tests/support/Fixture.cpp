@@ -121,6 +121,8 @@ Fixture::~Fixture() {
   if (!path_.empty()) {
     db::RemoveSqliteFiles(path_);
     std::remove((path_ + ".lock").c_str());
+    // A run a test stops on purpose leaves its marker beside the database.
+    std::remove((path_ + ".running").c_str());
   }
 }
 
