@@ -78,9 +78,14 @@ struct Connection::Impl {
 
   bool snapshotGroups = false;  // SetSnapshotGroups
 
-  // Guarded units open now, and savepoints taken in the open group.
+  // Guarded units open now; units of the open group that wrote (a server gives each
+  // such savepoint a transaction id of its own, see kGuardsPerGroup); writes through
+  // the connection so far, and their count when each open unit began.
   int guardDepth = 0;
   int guardsInGroup = 0;
+  int recordsInGroup = 0;  // outermost units begun in the open group
+  std::uint64_t writes = 0;
+  std::vector<std::uint64_t> writesAtUnitStart;
 };
 
 Connection::Connection(std::string component)
@@ -198,6 +203,7 @@ void Connection::BeginWork() {
 void Connection::NoticeOtherPrograms() { impl_->otherPrograms = impl_->tracker->OtherCommits(); }
 
 void Connection::NoteScriptWrite(std::string_view table) {
+  ++impl_->writes;
   if (table.empty()) {
     ++impl_->scriptWritesAnywhere;
     return;
@@ -220,6 +226,7 @@ Connection::ReadStamp Connection::StampFor(const std::string& table, bool tempor
 bool Connection::KeptReadsCanHold() const { return impl_->tracker && impl_->tracker->KeptReadsCanHold(); }
 
 void Connection::NoteRowsWritten(const std::string& table, bool temporary, std::int64_t rows) {
+  ++impl_->writes;
   if (impl_->tracker) impl_->tracker->NoteRowsWritten(table, temporary, rows);
 }
 
@@ -256,6 +263,7 @@ void Connection::CommitWork() {
   }
   impl_->groupOpen = false;
   impl_->guardsInGroup = 0;
+  impl_->recordsInGroup = 0;
   if (impl_->onCommit) impl_->onCommit();
 }
 
@@ -295,7 +303,9 @@ void Connection::GroupUndone(const std::string& why) {
   impl_->groupOpen = false;
   impl_->workUndone = true;
   impl_->guardDepth = 0;
+  impl_->writesAtUnitStart.clear();
   impl_->guardsInGroup = 0;
+  impl_->recordsInGroup = 0;
   // More than one statement is undone: the change list reads every value again.
   if (impl_->changes) impl_->changes->NoteFailedStatement();
   // A transaction the backend keeps open only to be rolled back is ended, so that no
@@ -331,20 +341,32 @@ void Connection::BeginGuarded() {
   if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
   BeginWork();
   impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
+  if (impl_->guardDepth == 0) ++impl_->recordsInGroup;
   ++impl_->guardDepth;
-  ++impl_->guardsInGroup;
+  impl_->writesAtUnitStart.push_back(impl_->writes);
 }
 
 bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }
 
 std::optional<int> Connection::GuardedUnitsLeftInGroup() const {
   if (impl_->guardDepth == 0 || !impl_->groupOpen) return std::nullopt;
-  return std::max(0, kGuardsPerGroup - impl_->guardsInGroup);
+  const int left = std::max(0, kGuardsPerGroup - impl_->guardsInGroup);
+  // Records that only read take no id: at the rate of ids per record the group has
+  // shown so far, the ids left serve that many more records. While none has written,
+  // as many as the group has taken, and at least the ids left.
+  if (impl_->guardsInGroup == 0) return std::min(kMostRecordsAhead, std::max(left, impl_->recordsInGroup));
+  return static_cast<int>(std::min<std::int64_t>(
+      kMostRecordsAhead, std::int64_t{left} * impl_->recordsInGroup / impl_->guardsInGroup));
 }
 
 void Connection::EndGuarded(bool failed) {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction || impl_->guardDepth == 0) return;
   const std::string name = "qv_guard_" + std::to_string(--impl_->guardDepth);
+  // A unit that wrote, itself or through a unit inside it, took a transaction id.
+  if (!impl_->writesAtUnitStart.empty()) {
+    if (impl_->writes != impl_->writesAtUnitStart.back()) ++impl_->guardsInGroup;
+    impl_->writesAtUnitStart.pop_back();
+  }
   if (!failed) {
     impl_->db->Exec("RELEASE SAVEPOINT " + name);
     return;

@@ -119,19 +119,26 @@ class Connection {
   // failed statement aborts the whole transaction (Dialect::
   // failedStatementAbortsTransaction) a unit runs under a savepoint inside the group
   // and a failed one is rolled back to it alone; elsewhere the database undoes only
-  // the failed statement and these do nothing. Units nest. Savepoints per group stay
-  // few (kGuardsPerGroup; a server slows every session down once one transaction
-  // holds many): the unit after that many begins with a commit. No periodic commit
-  // happens inside a unit. EndGuarded(true) never throws; when the rollback itself
+  // the failed statement and these do nothing. Units nest. Units that wrote stay few
+  // per group (kGuardsPerGroup; a server gives each savepoint that writes a
+  // transaction id of its own, and slows every session down once one transaction
+  // holds many): the unit after that many begins with a commit. Units that only read
+  // take none and do not count, so a walk whose records mostly keep their figures
+  // takes more of them per group (a group still ends at the commit interval). No
+  // periodic commit happens inside a unit. EndGuarded(true) never throws; when the rollback itself
   // fails the transaction is left failed, which CheckWorkIntact reports.
   static constexpr int kGuardsPerGroup = 48;
+  // The most records GuardedUnitsLeftInGroup promises, however few of them write.
+  static constexpr int kMostRecordsAhead = 8 * kGuardsPerGroup;
   void BeginGuarded();
   void EndGuarded(bool failed);
   // True while a guarded unit is open (one that rolls back to a savepoint).
   bool InGuardedUnit() const;
-  // Inside a guarded unit of a grouped transaction that counts them: how many units
-  // may still begin before the group commits (the walk's records the group can still
-  // take, at most); nullopt where groups do not count units.
+  // Inside a guarded unit of a grouped transaction that counts them: about how many
+  // more records (outermost units) the group can take before it commits, at the rate
+  // at which its records so far wrote (at most kMostRecordsAhead; the commit interval
+  // may end it sooner): what the walk reads ahead for. nullopt where groups do not
+  // count units.
   std::optional<int> GuardedUnitsLeftInGroup() const;
 
   // What a read of TABLE (TEMPORARY: the temporary table of that name) made now

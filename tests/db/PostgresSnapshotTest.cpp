@@ -6,6 +6,7 @@
 // Counted in round trips and values, never timed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,37 @@ class Snapshot : public ::testing::Test {
   std::unique_ptr<PgTestDatabase> pg_;
   db::Connection run_;
 };
+
+// A group ends after kGuardsPerGroup units that wrote: each took a transaction id of
+// its own on the server. Units that only read take none and do not end it, so a walk
+// whose records mostly keep their figures reads ahead for many more of them at once.
+TEST_F(Snapshot, AGroupCountsTheUnitsThatWrote) {
+  constexpr int kUnits = 3 * db::Connection::kGuardsPerGroup;
+  run_.SetCommitInterval(std::chrono::hours(1));
+  run_.SetSnapshotGroups(true);
+  int commits = 0;
+  run_.SetCommitListener([&commits] { ++commits; });
+  const auto walk = [&](bool write) {
+    commits = 0;
+    for (int n = 0; n < kUnits; ++n)
+      db::RunGuarded(run_, [&] {
+        run_.Engine().Execute(write ? "UPDATE Ord SET Shipped = Shipped + 1 WHERE \"Order\" = 1"
+                                    : "SELECT COUNT(*) FROM Ord WHERE \"Order\" = 1");
+      });
+    run_.CommitWork();
+    return commits;
+  };
+  EXPECT_EQ(walk(false), 1) << "units that only read ended the group";
+  EXPECT_EQ(walk(true), 3) << "a group took more units that wrote than it may";
+  EXPECT_EQ(Stored("SELECT \"Shipped\" FROM \"Ord\" WHERE \"Order\" = 1"), Value(kUnits));
+  // A unit that wrote only inside a unit of its own counts too: both savepoints took
+  // an id, two per record.
+  commits = 0;
+  for (int n = 0; n < kUnits; ++n)
+    db::RunGuarded(run_, [&] { db::RunGuarded(run_, [&] { run_.Engine().Execute("UPDATE Ord SET Note = 'x'"); }); });
+  run_.CommitWork();
+  EXPECT_EQ(commits, 6);
+}
 
 TEST_F(Snapshot, AKeptReadServesOnlyWithinTheGroupThatReadIt) {
   db::Table sys(run_, Def("TblSys", "Sys", "", {}, {}, {"Serial"}));

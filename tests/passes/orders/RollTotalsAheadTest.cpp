@@ -4,6 +4,8 @@
 // answers and round trips, never timed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -156,7 +158,10 @@ TEST_P(RollTotalsAheadTest, AReadCoversNoMoreOrdersThanItsGroupCanStillTake) {
     run_.Disconnect();
     EXPECT_EQ(answers, expected);
     EXPECT_LE(ahead.RowsRead(), kOrders + kOrders / 10) << "orders summed again by the group after their read's";
-    EXPECT_LE(ahead.Reads(), 2 * commits + 2) << commits << " groups";
+    // These units only read, so one group may take them all; a read still covers no
+    // more than a group of units that write could take.
+    const int spans = std::max(commits, kOrders / db::Connection::kGuardsPerGroup);
+    EXPECT_LE(ahead.Reads(), 2 * spans + 2) << commits << " groups";
   }
 }
 
