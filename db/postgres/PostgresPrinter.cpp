@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "db/SqlQuote.h"
 #include "db/TrailingBlanks.h"
+#include "db/postgres/RowKey.h"
 #include "db/postgres/PostgresTypes.h"
 #include "db/sql/PrinterSpelling.h"
 
@@ -71,6 +73,8 @@ class PostgresSpelling final : public PrinterSpelling {
   // The physical address is stable within one statement, which is all the printer
   // asks of it (an UPDATE ... FROM names the rows it updates by it).
   std::string RowOf(const std::string& alias) const override { return alias + ".ctid"; }
+  // The address (ctid) changes with every update; the row key column does not.
+  std::string KeyOf(const std::string& alias) const override { return alias + "." + QuoteName(kRowKeyColumn); }
   bool ComputesSubqueryValuesOnce() const override { return true; }
   // The planner does not pull a subquery with an OFFSET up into the query around it.
   std::string KeptApart(std::string select) const override { return select + " OFFSET 0"; }

@@ -231,7 +231,12 @@ class DialectPrinter final : public BackendPrinter {
     // side of a LEFT JOIN there), keep one row per target row (OnePerTarget), then
     // update by row id the rows whose values change. An update of the target alone
     // takes this form too where the backend would otherwise run its subqueries twice.
-    std::string inner = "SELECT " + sp_.RowOf(QuoteName(res_->targetAlias)) + " AS \"__rid\"";
+    // A server re-checks a row another session rewrote during the statement against the
+    // join: by an address that changed, the row would be skipped; by its key it is found.
+    const auto rowOf = [this](const std::string& alias) {
+      return res_->target.keyed ? sp_.KeyOf(alias) : sp_.RowOf(alias);
+    };
+    std::string inner = "SELECT " + rowOf(QuoteName(res_->targetAlias)) + " AS \"__rid\"";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
       const NamedType* col = res_->target.Find(stmt.sets[i].name);
       inner += ", " + Store(*stmt.sets[i].value, col->type) + " AS " + QuoteName(fmt::format("v{}", i + 1));
@@ -249,7 +254,7 @@ class DialectPrinter final : public BackendPrinter {
     b.sql = "UPDATE " + target + " AS \"__t\" SET " + SetList(stmt, "\"__u\".") + " FROM (" +
             (targetAlone ? inner : OnePerTarget(stmt, inner)) + ") AS \"__u\"" +
             (capture ? ", " + capture->from : "") + " WHERE " +
-            sp_.RowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " + ChangeGuard(stmt, "\"__t\"", "\"__u\".");
+            rowOf("\"__t\"") + " = \"__u\".\"__rid\" AND " + ChangeGuard(stmt, "\"__t\"", "\"__u\".");
     if (capture) b.sql += " AND " + capture->where + capture->returning;
   }
 

@@ -73,6 +73,10 @@ class PrinterSpelling {
                                       const std::string& column) const = 0;
   // The identity of the current row of the table aliased ALIAS (quoted), within one statement.
   virtual std::string RowOf(const std::string& alias) const = 0;
+  // The same for a stored table that has the backend's row key: one that every version
+  // of the row keeps, so that an update that joins the table to its new values by it
+  // still finds a row another session rewrote meanwhile.
+  virtual std::string KeyOf(const std::string& alias) const { return RowOf(alias); }
   // Whether an UPDATE of one table whose new values hold a subquery is printed as an
   // UPDATE ... FROM over that table, so that each subquery runs once per row. Printed
   // plainly, a value stands in SET and again in the guard that skips unchanged rows,

@@ -45,6 +45,7 @@ class Resolver {
     TableShape shape;
     shape.name = info->name;
     shape.temporary = info->temporary;
+    shape.keyed = !info->temporary && info->addRowIdentity.empty();
     shape.columns.reserve(info->columns.size());
     for (const auto& c : info->columns) shape.columns.push_back({c.name, c.type, c.bytewiseText, c.leadsIndexColumns});
     const std::string folded = FoldName(name);

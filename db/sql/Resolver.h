@@ -36,6 +36,7 @@ struct NamedType {
 struct TableShape {
   std::string name;
   bool temporary = false;
+  bool keyed = false;  // a stored table with the backend's row key (PrinterSpelling::KeyOf)
   std::vector<NamedType> columns;
   const NamedType* Find(const std::string& column) const;
 };

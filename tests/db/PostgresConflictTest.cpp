@@ -170,3 +170,39 @@ TEST_F(Conflict, ADeadlockOutsideAUnitUndoesTheGroup) {
 
 }  // namespace
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+// An update whose values are computed apart from it and joined back to its rows (the
+// server's form for values that hold a subquery) meets a row another session rewrote
+// while it waited for that row's lock: the server checks the row's new version against
+// the join again, and must still find it there, so the figure is written, as a plain
+// update would write it, rather than the row being left out.
+TEST_F(Conflict, AnUpdateJoinedToItsValuesWritesARowAnotherSessionRewroteMeanwhile) {
+  pg_->Db().Exec("CREATE TABLE line (id bigint, q bigint); INSERT INTO line VALUES (1, 5), (1, 2), (2, 7)");
+  run_.GetCatalog();  // the tables as they are now
+  const std::int64_t runPid = ScalarOf(run_.Database(), "SELECT pg_backend_pid()").Integer();
+  other_->Exec("BEGIN; UPDATE t SET v = 100 WHERE id = 1");
+  std::string runError;
+  std::thread run([&] {
+    try {
+      run_.Engine().Execute("UPDATE t SET v = (SELECT SUM(l.q) FROM line l WHERE l.id = t.id)");
+      run_.CommitWork();
+    } catch (const db::DatabaseError& e) {
+      runError = e.what();
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const std::string waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + std::to_string(runPid);
+  while (ScalarOf(pg_->Db(), waiting) == Value(0) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  other_->Exec("COMMIT");
+  run.join();
+  EXPECT_EQ(runError, "");
+  EXPECT_EQ(V(1), Value(7)) << "the row the other session rewrote was left out";
+  EXPECT_EQ(V(2), Value(7));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
