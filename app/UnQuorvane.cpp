@@ -147,6 +147,8 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   QryUpdOpenOrd.DeclareField("OpenOrd", db::ColumnKind::Float);
   QryUpdOpenOrdVrn.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
   QryUpdOpenStock.DeclareField("OpenOrd", db::ColumnKind::Money, /*strictMoney=*/true);
+  openOrdersAhead_.DeclareFieldsLike(QryUpdOpenOrd);
+  stockOrdersAhead_.DeclareFieldsLike(QryUpdOpenStock);
 
   RuzuConnection.SetStatementListener([this] {
     progress.StatementDone();

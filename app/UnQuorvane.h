@@ -30,6 +30,7 @@
 #include "db/Date.h"
 #include "db/Query.h"
 #include "db/Table.h"
+#include "passes/customers/CustomerFigureAhead.h"
 #include "passes/orders/RollTotalsAhead.h"
 
 namespace quorvane {
@@ -173,6 +174,9 @@ class TFrmQuorvane {
                                  std::vector<CustomerFigureFailure>& failures);
   // Writes the query's OpenOrd (null reads 0) to COLUMN of the current customer.
   void PostCustomerFigure(db::Query& query, const char* column);
+  // Writes the figures given (OpenOrders, StockOrders) to the current customer in one
+  // save; nothing when neither is.
+  void PostCustomerValues(std::optional<db::Currency> openOrders, std::optional<db::Currency> stockOrders);
 
   // --- raw-material pass (passes/raw) -----------------------------------------
   // Closes QUERY, runs its script and closes it again, with the run's position on it.
@@ -194,6 +198,10 @@ class TFrmQuorvane {
   bool postingOrder_ = false;
   // The roll totals of the walk's next orders, read together (CountRolls).
   RollTotalsAhead rollTotalsAhead_{RuzuConnection};
+  // The figures of the customer loop's next customers, read together on a server:
+  // the stored open-order script's and the stock-value script's.
+  CustomerFigureAhead openOrdersAhead_{RuzuConnection, "QryUpdOpenOrd ahead", "OpenOrd"};
+  CustomerFigureAhead stockOrdersAhead_{RuzuConnection, "QryUpdOpenStock ahead", "OpenOrd"};
   bool running_ = false;
   bool closed_ = false;
   // Taken at every commit (see StoredUpTo and CountOnlyStoredWork).

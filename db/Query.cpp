@@ -248,4 +248,9 @@ void Query::DeclareField(std::string name, ColumnKind kind, bool strictMoney) {
   impl_->declared[key] = std::move(d);
 }
 
+void Query::DeclareFieldsLike(const Query& other) {
+  for (const auto& [key, d] : other.impl_->declared)
+    DeclareField(d.field->FieldName(), d.field->Type().kind, d.strictMoney);
+}
+
 }  // namespace quorvane::db

@@ -65,6 +65,8 @@ class Query {
 
   // A persistent result field (see the header comment).
   void DeclareField(std::string name, ColumnKind kind, bool strictMoney = false);
+  // Declares every persistent result field OTHER declares, as it declares them.
+  void DeclareFieldsLike(const Query& other);
 
  private:
   struct Impl;

@@ -121,6 +121,12 @@ class Table {
   // the cursor stays where it was and false is returned.
   bool FindKey(std::string_view key);
 
+  // The values of FIELD in the records the walk has read ahead after the current one,
+  // in walk order, as they were read: what Next will probably show, for reading the
+  // records' details ahead. Not vouched for (the table may have changed since, and Next
+  // then reads again); empty when nothing is read ahead or FIELD is not fetched.
+  std::vector<Value> ReadAheadValues(std::string_view field) const;
+
   Field& FieldByName(std::string_view name);
 
  private:

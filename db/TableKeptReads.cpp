@@ -167,6 +167,18 @@ bool Table::Impl::NextGrouped() {
   return false;
 }
 
+std::vector<Value> Table::ReadAheadValues(std::string_view field) const {
+  const Impl& m = *impl_;
+  std::vector<Value> values;
+  const size_t index = m.FieldIndex(field);
+  if (!m.ahead || index == SIZE_MAX) return values;
+  const size_t at = m.SelectedAt(index);
+  const size_t width = m.selectedFields.size();
+  if (at == width) return values;
+  for (size_t i = m.ahead->next; i < m.ahead->rowIds.size(); ++i) values.push_back(m.ahead->values[i * width + at]);
+  return values;
+}
+
 // FindKey's answer for KEY, read with those for the keys the find-ahead source's walk
 // has read ahead, which are kept in foundKeys under STAMP. nullopt when it cannot read
 // ahead: FindKey then reads KEY alone.

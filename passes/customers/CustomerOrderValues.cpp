@@ -5,12 +5,22 @@
 // Guarded opens (SiteA1's open-order script and the stock script) keep the customer's
 // previous figure when they fail and list the customer in the report; the other opens,
 // and every edit and post, stop the pass with the error.
+//
+// On a server, where every statement waited for costs a round trip, the figures whose
+// scripts only read (the stored open-order script and the stock script) are read for
+// the next customers of the snapshot group in one grouped statement each
+// (CustomerFigureAhead) and served from it; a customer they cannot serve runs its own
+// script as above. SiteA1's open-order script repairs the customer's orders first, so
+// at SiteA1 both figures stay per customer: the stock value reads what it repaired.
 #include "app/UnQuorvane.h"
 
 #include "db/DatabaseError.h"
 #include "db/GuardedUnit.h"
 #include "passes/customers/FigureDiagnosis.h"
 #include "passes/customers/OpenOrderScripts.h"
+
+#include <optional>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -60,10 +70,26 @@ void TFrmQuorvane::PostCustomerFigure(db::Query& query, const char* column) {
   TblCustomer.Post();
 }
 
+void TFrmQuorvane::PostCustomerValues(std::optional<db::Currency> openOrders, std::optional<db::Currency> stockOrders) {
+  if (!openOrders && !stockOrders) return;
+  TblCustomer.Edit();
+  if (openOrders) TblCustomer.FieldByName(kOpenOrders).SetAsCurrency(*openOrders);
+  if (stockOrders) TblCustomer.FieldByName(kStockOrders).SetAsCurrency(*stockOrders);
+  TblCustomer.Post();
+}
+
 void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<CustomerFigureFailure>& failures) {
   // The identifier is read again for every customer.
   const std::string id = InstallationId();
-  if (env_.sites.Is(SiteProfile::SiteA1, id)) {
+  const bool siteA1 = env_.sites.Is(SiteProfile::SiteA1, id);
+  // The codes of the walk's next customers, for the figures read ahead.
+  std::optional<std::vector<db::Value>> next;
+  const auto nextCodes = [&]() -> const std::vector<db::Value>& {
+    if (!next) next = TblCustomer.ReadAheadValues("Code");
+    return *next;
+  };
+  std::optional<db::Currency> openAhead;
+  if (siteA1) {
     LoadScript(QryUpdOpenOrd, SiteA1OpenOrderTemplate(), code);
     if (OpenCustomerFigureGuarded(QryUpdOpenOrd, code, kOpenOrders, failures))
       PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
@@ -72,12 +98,17 @@ void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<Cu
     QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
     QryUpdOpenOrdVrn.Open();
     PostCustomerFigure(QryUpdOpenOrdVrn, kOpenOrders);
-  } else {
+  } else if (!(openAhead = openOrdersAhead_.Find(QryUpdOpenOrd.Lines(), code, nextCodes()))) {
     QryUpdOpenOrd.SetLine(kSelectionLineIndex, SelectionLine(code));
     QryUpdOpenOrd.Open();
     PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
   }
 
+  static const std::vector<std::string> stockLines(StockValueTemplate().begin(), StockValueTemplate().end());
+  const auto stockAhead = siteA1 ? std::nullopt : stockOrdersAhead_.Find(stockLines, code, nextCodes());
+  // The figures read ahead are saved together: one write of the customer's row.
+  PostCustomerValues(openAhead, stockAhead);
+  if (stockAhead) return;
   QryUpdOpenStock.Close();
   LoadScript(QryUpdOpenStock, StockValueTemplate(), code);
   if (OpenCustomerFigureGuarded(QryUpdOpenStock, code, kStockOrders, failures))
@@ -92,6 +123,8 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
   // another program's write runs the customer again from its row as stored. Its
   // figures that could not be computed are listed once, as its last attempt left them.
   RuzuConnection.SetSnapshotGroups(true);
+  openOrdersAhead_.StartWalk();
+  stockOrdersAhead_.StartWalk();
   for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
     const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
     position_.record = "customer " + std::to_string(code);

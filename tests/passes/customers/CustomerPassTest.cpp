@@ -365,6 +365,64 @@ TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
   EXPECT_LT(perForty, 40 * 5) << perForty << " waits for 40 customers";
 }
 
+// On a server both figures of a snapshot group's customers are read in one statement
+// each, not per customer, and saved in one write: from 40 to 120 customers (the pass's
+// fixed statements cancel out) the loop waits for each customer's save and a few
+// times per group, well under the three waits a customer's own two reads and a save
+// would make. The figures are the per-customer scripts', a customer without orders
+// included.
+TEST_P(CustomerPassTest, OnAServerTheGroupsFiguresAreReadTogether) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
+  const auto loop = [this](int customers) {
+    db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM \"Order\"");
+    SetSite(SiteProfile::SiteA);
+    for (int code = 1; code <= customers; ++code) {
+      db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}, {"StockOrders", 99.0}});
+      if (code % 7 == 0) continue;
+      // 0.20 * code each: 10 to produce, code % 5 in stock.
+      db.Insert("Order", OrderRow(code, code, {{"Quantity", 10.0}, {"TotalPrice", 2.0 * code}, {"Totproduct", 0.0},
+                                               {"Instock", static_cast<double>(code % 5)}, {"Billed", 0.0},
+                                               {"Shipped", 0.0}}));
+    }
+    const std::int64_t trips = RunCustomerPassCountingWaits();
+    for (int code = 1; code <= customers; ++code) {
+      const double each = code % 7 == 0 ? 0.0 : 0.2 * code;
+      EXPECT_NEAR(Number("OpenOrders", code), each * (10 + code % 5), 1e-9) << "customer " << code;
+      EXPECT_NEAR(Number("StockOrders", code), each * (code % 5), 1e-9) << "customer " << code;
+    }
+    EXPECT_FALSE(report.HasFailures());
+    return trips;
+  };
+  const std::int64_t perEighty = loop(120) - loop(40);
+  EXPECT_LT(perEighty, 80 * 3 / 2) << perEighty << " waits for 80 customers";
+}
+
+// One customer's stock value divides by zero among many: the grouped read fails as a
+// whole, and only that customer fails, with the reason it has alone, keeping its
+// previous figure; every other customer gets its figures.
+TEST_P(CustomerPassTest, AFailingFigureAmongManyFailsAlone) {
+  SetSite(SiteProfile::SiteA);
+  constexpr int kCustomers = 30, kFailing = 17;
+  for (int code = 1; code <= kCustomers; ++code) {
+    db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}, {"StockOrders", 12.5}});
+    db.Insert("Order", OrderRow(code, code, {{"Quantity", 10.0}, {"TotalPrice", 1.0 * code}, {"Totproduct", 0.0},
+                                             {"Instock", 5.0}, {"Billed", 0.0}, {"Shipped", 0.0}}));
+  }
+  // Rolls with neither BagRoll nor AmtPerCart: the unit price divides by zero.
+  db.Insert("Order", OrderRow(100, kFailing, {{"Unit", "Rolls"}, {"BagRoll", 0.0}, {"AmtPerCart", 0.0},
+                                              {"Quantity", 10.0}, {"TotalPrice", 100.0}, {"Instock", 5.0},
+                                              {"CommPaid", true}}));
+  RunCustomerPass();
+  for (int code = 1; code <= kCustomers; ++code) {
+    // 0.10 * code each: 10 to produce and 5 in stock.
+    EXPECT_DOUBLE_EQ(Number("OpenOrders", code), 1.5 * code) << "customer " << code;
+    EXPECT_DOUBLE_EQ(Number("StockOrders", code), code == kFailing ? 12.5 : 0.5 * code) << "customer " << code;
+  }
+  ASSERT_EQ(report.Failures().size(), 1u);
+  EXPECT_EQ(report.Failures()[0].record, "customer 17 (StockOrders)");
+  EXPECT_EQ(report.Failures()[0].reason, "order 100: Rolls order with BagRoll 0 and AmtPerCart 0");
+}
+
 TEST_P(CustomerPassTest, StockValueAtEverySite) {
   db.Insert("Customer", {{"Code", 1}, {"StockOrders", 99.0}});
   db.Insert("Customer", {{"Code", 2}, {"StockOrders", 99.0}});
