@@ -220,6 +220,34 @@ TEST_P(CustomerFigureAheadTest, OnAServerAReadServesItsSnapshotOnly) {
   run_.CommitWork();
 }
 
+// At SiteB the open-order script runs for each customer between its stock values; it
+// writes its own temporary table only, so the stock values read ahead keep serving.
+TEST_P(CustomerFigureAheadTest, AScriptWritingOnlyItsTemporaryTableKeepsTheReadServing) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "an embedded database keeps the per-customer path";
+  for (int code = 1; code <= 4; ++code)
+    Order(code, code, {{"TypeofOrder", "REGULAR"}, {"Unit", "Feet"}, {"Quantity", 10.0}, {"TotalPrice", 1.0 * code},
+                       {"Instock", 2.0}, {"Price", 1.0}, {"Unitm", "M"}, {"CommPaid", false}});
+  Connect();
+  run_.SetSnapshotGroups(true);
+  CustomerFigureAhead ahead(run_, "QryUpdOpenStock ahead", "OpenOrd");
+  db::Query stock(run_, "QryUpdOpenStock");
+  DeclareLike(stock, StockLines());
+  ahead.DeclareFieldsLike(stock);
+  db::Query siteB(run_, "QryUpdOpenOrdVrn");
+  siteB.SetText(*db::StoredScript("QryUpdOpenOrdVrn"));
+  const std::vector<Value> next = {Value(std::int64_t{2}), Value(std::int64_t{3}), Value(std::int64_t{4})};
+  for (std::int64_t code = 1; code <= 4; ++code) {
+    db::RunGuarded(run_, [&] {
+      siteB.Close();
+      siteB.SetLine(kSelectionLineIndex, SelectionLine(code));
+      siteB.Open();
+      EXPECT_EQ(ahead.Find(StockLines(), code, next)->Units(), 2000 * code) << code;
+    });
+  }
+  EXPECT_EQ(ahead.Reads(), 1);
+  run_.CommitWork();
+}
+
 // A grouped read fails as a whole for one customer's order: its customers go to their
 // own scripts (no value served), and the customers after them are read together again.
 TEST_P(CustomerFigureAheadTest, AFailedReadLeavesItsCustomersToTheirScripts) {
