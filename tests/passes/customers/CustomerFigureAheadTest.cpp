@@ -122,8 +122,28 @@ class CustomerFigureAheadTest : public testing::BackendTest {
   }
   std::int64_t Trips() { return run_.Database().RoundTrips(); }
 
+  // Connected, each group of units one snapshot, as the customer loop runs.
+  void ConnectInGroups() {
+    Connect();
+    run_.SetSnapshotGroups(true);
+  }
+  // The stock value of CODE from `ahead_`, in a customer's guarded unit.
+  std::optional<db::Currency> FindStock(std::int64_t code, const std::vector<Value>& next) {
+    std::optional<db::Currency> value;
+    db::RunGuarded(run_, [&] { value = ahead_.Find(StockLines(), code, next); });
+    return value;
+  }
+
   Fixture db_;
   db::Connection run_;
+  CustomerFigureAhead ahead_{run_, "QryUpdOpenStock ahead", "OpenOrd"};
+  db::Query stock_{run_, "QryUpdOpenStock"};
+
+ public:
+  CustomerFigureAheadTest() {
+    DeclareLike(stock_, StockLines());
+    ahead_.DeclareFieldsLike(stock_);
+  }
 };
 QUORVANE_ON_BOTH_BACKENDS(CustomerFigureAheadTest);
 
@@ -187,36 +207,27 @@ TEST_P(CustomerFigureAheadTest, OnAServerAReadServesItsSnapshotOnly) {
   for (int code = 1; code <= 5; ++code)
     Order(code, code, {{"TypeofOrder", "REGULAR"}, {"Unit", "Feet"}, {"Quantity", 10.0}, {"TotalPrice", 1.0 * code},
                        {"Instock", 2.0}});
-  Connect();
-  run_.SetSnapshotGroups(true);
-  CustomerFigureAhead ahead(run_, "QryUpdOpenStock ahead", "OpenOrd");
-  db::Query stock(run_, "QryUpdOpenStock");
-  DeclareLike(stock, StockLines());
-  ahead.DeclareFieldsLike(stock);
+  ConnectInGroups();
   const std::vector<Value> next = {Value(std::int64_t{2}), Value(std::int64_t{3}), Value(std::int64_t{4}),
                                    Value(std::int64_t{5})};
-  const auto find = [&](std::int64_t code) {
-    std::optional<db::Currency> value;
-    db::RunGuarded(run_, [&] { value = ahead.Find(StockLines(), code, next); });
-    return value;
-  };
+  const auto find = [&](std::int64_t code) { return FindStock(code, next); };
   EXPECT_EQ(find(1)->Units(), 2000);
   const std::int64_t before = Trips();
   for (std::int64_t code = 2; code <= 5; ++code) EXPECT_EQ(find(code)->Units(), 2000 * code) << code;
-  EXPECT_EQ(ahead.Reads(), 1);
+  EXPECT_EQ(ahead_.Reads(), 1);
   run_.CommitWork();
   EXPECT_LE(Trips() - before, 1) << "the group's commit only";
 
   // Another program changes an order between two groups: the next group reads again.
   db_.Exec("UPDATE \"Order\" SET Instock = 4 WHERE \"Order\" = 3");
   EXPECT_EQ(find(3)->Units(), 12000);
-  EXPECT_EQ(ahead.Reads(), 2);
+  EXPECT_EQ(ahead_.Reads(), 2);
   // The run's own statement writes the orders within the group: read again.
   db::Query update(run_, "QryUpdate");
   update.SetText("UPDATE \"Order\" SET Instock = 1 WHERE \"Order\" = 4");
   update.ExecSQL();
   EXPECT_EQ(find(4)->Units(), 4000);
-  EXPECT_EQ(ahead.Reads(), 3);
+  EXPECT_EQ(ahead_.Reads(), 3);
   run_.CommitWork();
 }
 
@@ -227,12 +238,7 @@ TEST_P(CustomerFigureAheadTest, AScriptWritingOnlyItsTemporaryTableKeepsTheReadS
   for (int code = 1; code <= 4; ++code)
     Order(code, code, {{"TypeofOrder", "REGULAR"}, {"Unit", "Feet"}, {"Quantity", 10.0}, {"TotalPrice", 1.0 * code},
                        {"Instock", 2.0}, {"Price", 1.0}, {"Unitm", "M"}, {"CommPaid", false}});
-  Connect();
-  run_.SetSnapshotGroups(true);
-  CustomerFigureAhead ahead(run_, "QryUpdOpenStock ahead", "OpenOrd");
-  db::Query stock(run_, "QryUpdOpenStock");
-  DeclareLike(stock, StockLines());
-  ahead.DeclareFieldsLike(stock);
+  ConnectInGroups();
   db::Query siteB(run_, "QryUpdOpenOrdVrn");
   siteB.SetText(*db::StoredScript("QryUpdOpenOrdVrn"));
   const std::vector<Value> next = {Value(std::int64_t{2}), Value(std::int64_t{3}), Value(std::int64_t{4})};
@@ -241,10 +247,10 @@ TEST_P(CustomerFigureAheadTest, AScriptWritingOnlyItsTemporaryTableKeepsTheReadS
       siteB.Close();
       siteB.SetLine(kSelectionLineIndex, SelectionLine(code));
       siteB.Open();
-      EXPECT_EQ(ahead.Find(StockLines(), code, next)->Units(), 2000 * code) << code;
+      EXPECT_EQ(ahead_.Find(StockLines(), code, next)->Units(), 2000 * code) << code;
     });
   }
-  EXPECT_EQ(ahead.Reads(), 1);
+  EXPECT_EQ(ahead_.Reads(), 1);
   run_.CommitWork();
 }
 
@@ -255,25 +261,16 @@ TEST_P(CustomerFigureAheadTest, AFailedReadLeavesItsCustomersToTheirScripts) {
   for (int code = 1; code <= 6; ++code)
     Order(code, code, {{"TypeofOrder", "REGULAR"}, {"Unit", code == 2 ? "Rolls" : "Feet"}, {"BagRoll", 0.0},
                        {"AmtPerCart", 0.0}, {"Quantity", 10.0}, {"TotalPrice", 1.0}, {"Instock", 1.0}});
-  Connect();
-  run_.SetSnapshotGroups(true);
-  CustomerFigureAhead ahead(run_, "QryUpdOpenStock ahead", "OpenOrd");
-  db::Query stock(run_, "QryUpdOpenStock");
-  DeclareLike(stock, StockLines());
-  ahead.DeclareFieldsLike(stock);
-  const auto find = [&](std::int64_t code, std::vector<Value> next) {
-    std::optional<db::Currency> value;
-    db::RunGuarded(run_, [&] { value = ahead.Find(StockLines(), code, next); });
-    return value;
-  };
+  ConnectInGroups();
+  const auto find = [&](std::int64_t code, const std::vector<Value>& next) { return FindStock(code, next); };
   const Value three(std::int64_t{3}), four(std::int64_t{4}), five(std::int64_t{5}), six(std::int64_t{6});
   EXPECT_FALSE(find(1, {Value(std::int64_t{2}), three}).has_value());
   EXPECT_FALSE(find(2, {three}).has_value());
   EXPECT_FALSE(find(3, {four}).has_value());
-  EXPECT_EQ(ahead.FailedReads(), 1);
+  EXPECT_EQ(ahead_.FailedReads(), 1);
   EXPECT_EQ(find(4, {five, six})->Units(), 1000);
   EXPECT_EQ(find(6, {})->Units(), 1000);
-  EXPECT_EQ(ahead.Reads(), 1);
+  EXPECT_EQ(ahead_.Reads(), 1);
   // The customer's own script fails alone; the group goes on.
   EXPECT_THROW(db::RunGuarded(run_, [&] { (void)PerCustomer(StockLines(), 2); }), db::DatabaseError);
   EXPECT_EQ(PerCustomer(StockLines(), 3).Units(), 1000);
@@ -284,11 +281,9 @@ TEST_P(CustomerFigureAheadTest, AFailedReadLeavesItsCustomersToTheirScripts) {
 TEST_P(CustomerFigureAheadTest, NothingIsReadAheadOnAnEmbeddedDatabase) {
   if (GetParam() != testing::Backend::Sqlite) GTEST_SKIP() << "a server reads ahead";
   Order(1, 1, {{"TypeofOrder", "REGULAR"}, {"Unit", "Feet"}, {"Quantity", 10.0}, {"TotalPrice", 1.0}, {"Instock", 2.0}});
-  Connect();
-  run_.SetSnapshotGroups(true);
-  CustomerFigureAhead ahead(run_, "QryUpdOpenStock ahead", "OpenOrd");
-  db::RunGuarded(run_, [&] { EXPECT_FALSE(ahead.Find(StockLines(), 1, {}).has_value()); });
-  EXPECT_EQ(ahead.Reads(), 0);
+  ConnectInGroups();
+  db::RunGuarded(run_, [&] { EXPECT_FALSE(ahead_.Find(StockLines(), 1, {}).has_value()); });
+  EXPECT_EQ(ahead_.Reads(), 0);
   run_.CommitWork();
 }
 

@@ -339,39 +339,14 @@ TEST_P(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
   EXPECT_DOUBLE_EQ(Number("OpenOrders", 2), 0.0);
 }
 
-// On a server the customer loop waits for each customer's two figures and two saves;
-// the walk's next customers and the installation identifier are read once per group
-// of customers, not once per customer. Between 40 and 80 customers (the pass's fixed
-// statements cancel out) each customer adds well under the six waits those reads
-// each would make. The figures are the ones computed customer by customer.
-TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
-  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
-  const auto loop = [this](int customers) {
-    db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM \"Order\"");
-    SetSite(SiteProfile::SiteA);
-    for (int code = 1; code <= customers; ++code) {
-      db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}, {"StockOrders", 99.0}});
-      db.Insert("Order", OrderRow(code, code, {{"Quantity", 10.0}, {"TotalPrice", 2.0 * code}, {"Totproduct", 0.0},
-                                               {"Instock", 0.0}, {"Billed", 0.0}, {"Shipped", 0.0}}));
-    }
-    const std::int64_t trips = RunCustomerPassCountingWaits();
-    for (int code = 1; code <= customers; ++code) {
-      EXPECT_DOUBLE_EQ(Number("OpenOrders", code), 2.0 * code) << "customer " << code;
-      EXPECT_DOUBLE_EQ(Number("StockOrders", code), 0.0) << "customer " << code;
-    }
-    return trips;
-  };
-  const std::int64_t perForty = loop(80) - loop(40);
-  EXPECT_LT(perForty, 40 * 5) << perForty << " waits for 40 customers";
-}
-
-// On a server both figures of a snapshot group's customers are read in one statement
-// each, not per customer, and saved in one write: from 40 to 120 customers (the pass's
+// On a server the walk's next customers and the installation identifier are read once
+// per group of customers, and so are both figures of the group's customers (one
+// statement each), which are saved in one write: from 40 to 120 customers (the pass's
 // fixed statements cancel out) the loop waits for each customer's save and a few
 // times per group, well under the three waits a customer's own two reads and a save
 // would make. The figures are the per-customer scripts', a customer without orders
 // included.
-TEST_P(CustomerPassTest, OnAServerTheGroupsFiguresAreReadTogether) {
+TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
   if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
   const auto loop = [this](int customers) {
     db.Exec("DELETE FROM System; DELETE FROM Customer; DELETE FROM \"Order\"");
