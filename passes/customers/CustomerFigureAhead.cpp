@@ -49,7 +49,7 @@ bool CustomerFigureAhead::Holds(std::int64_t code) {
 }
 
 std::optional<db::Currency> CustomerFigureAhead::Find(const std::vector<std::string>& lines, std::int64_t code,
-                                                      const std::vector<db::Value>& next) {
+                                                      const NextCodes& next) {
   if (!connection_.IsConnected() || !connection_.Database().SendsWithoutWaiting() || !connection_.KeptReadsCanHold()) {
     kept_.reset();
     return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<db::Currency> CustomerFigureAhead::Find(const std::vector<std::str
   if (!Prepare(lines)) return std::nullopt;
   if (perCustomer_ && code >= perCustomer_->first && code <= perCustomer_->second) return std::nullopt;
   if (!Holds(code)) {
-    Read(code, next);
+    Read(code, next());
     if (!kept_) return std::nullopt;
   }
   const auto it = kept_->values.find(code);

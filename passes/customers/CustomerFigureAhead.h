@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,8 +52,9 @@ class CustomerFigureAhead {
   // script are forgotten.
   void StartWalk();
 
-  std::optional<db::Currency> Find(const std::vector<std::string>& lines, std::int64_t code,
-                                   const std::vector<db::Value>& next);
+  // NEXT() is asked only when a read is made.
+  using NextCodes = std::function<std::vector<db::Value>()>;
+  std::optional<db::Currency> Find(const std::vector<std::string>& lines, std::int64_t code, const NextCodes& next);
 
   // Grouped reads made so far, and those that failed.
   int Reads() const { return reads_; }

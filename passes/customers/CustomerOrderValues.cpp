@@ -19,9 +19,6 @@
 #include "passes/customers/FigureDiagnosis.h"
 #include "passes/customers/OpenOrderScripts.h"
 
-#include <optional>
-#include <vector>
-
 namespace quorvane {
 namespace {
 
@@ -83,11 +80,7 @@ void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<Cu
   const std::string id = InstallationId();
   const bool siteA1 = env_.sites.Is(SiteProfile::SiteA1, id);
   // The codes of the walk's next customers, for the figures read ahead.
-  std::optional<std::vector<db::Value>> next;
-  const auto nextCodes = [&]() -> const std::vector<db::Value>& {
-    if (!next) next = TblCustomer.ReadAheadValues("Code");
-    return *next;
-  };
+  const CustomerFigureAhead::NextCodes nextCodes = [this] { return TblCustomer.ReadAheadValues("Code"); };
   std::optional<db::Currency> openAhead;
   if (siteA1) {
     LoadScript(QryUpdOpenOrd, SiteA1OpenOrderTemplate(), code);
@@ -98,14 +91,14 @@ void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<Cu
     QryUpdOpenOrdVrn.SetLine(kSelectionLineIndex, SelectionLine(code));
     QryUpdOpenOrdVrn.Open();
     PostCustomerFigure(QryUpdOpenOrdVrn, kOpenOrders);
-  } else if (!(openAhead = openOrdersAhead_.Find(QryUpdOpenOrd.Lines(), code, nextCodes()))) {
+  } else if (!(openAhead = openOrdersAhead_.Find(QryUpdOpenOrd.Lines(), code, nextCodes))) {
     QryUpdOpenOrd.SetLine(kSelectionLineIndex, SelectionLine(code));
     QryUpdOpenOrd.Open();
     PostCustomerFigure(QryUpdOpenOrd, kOpenOrders);
   }
 
   static const std::vector<std::string> stockLines(StockValueTemplate().begin(), StockValueTemplate().end());
-  const auto stockAhead = siteA1 ? std::nullopt : stockOrdersAhead_.Find(stockLines, code, nextCodes());
+  const auto stockAhead = siteA1 ? std::nullopt : stockOrdersAhead_.Find(stockLines, code, nextCodes);
   // The figures read ahead are saved together: one write of the customer's row.
   PostCustomerValues(openAhead, stockAhead);
   if (stockAhead) return;

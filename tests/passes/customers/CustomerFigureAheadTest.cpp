@@ -130,7 +130,7 @@ class CustomerFigureAheadTest : public testing::BackendTest {
   // The stock value of CODE from `ahead_`, in a customer's guarded unit.
   std::optional<db::Currency> FindStock(std::int64_t code, const std::vector<Value>& next) {
     std::optional<db::Currency> value;
-    db::RunGuarded(run_, [&] { value = ahead_.Find(StockLines(), code, next); });
+    db::RunGuarded(run_, [&] { value = ahead_.Find(StockLines(), code, [&] { return next; }); });
     return value;
   }
 
@@ -247,7 +247,7 @@ TEST_P(CustomerFigureAheadTest, AScriptWritingOnlyItsTemporaryTableKeepsTheReadS
       siteB.Close();
       siteB.SetLine(kSelectionLineIndex, SelectionLine(code));
       siteB.Open();
-      EXPECT_EQ(ahead_.Find(StockLines(), code, next)->Units(), 2000 * code) << code;
+      EXPECT_EQ(ahead_.Find(StockLines(), code, [&] { return next; })->Units(), 2000 * code) << code;
     });
   }
   EXPECT_EQ(ahead_.Reads(), 1);
@@ -282,7 +282,7 @@ TEST_P(CustomerFigureAheadTest, NothingIsReadAheadOnAnEmbeddedDatabase) {
   if (GetParam() != testing::Backend::Sqlite) GTEST_SKIP() << "a server reads ahead";
   Order(1, 1, {{"TypeofOrder", "REGULAR"}, {"Unit", "Feet"}, {"Quantity", 10.0}, {"TotalPrice", 1.0}, {"Instock", 2.0}});
   ConnectInGroups();
-  db::RunGuarded(run_, [&] { EXPECT_FALSE(ahead_.Find(StockLines(), 1, {}).has_value()); });
+  db::RunGuarded(run_, [&] { EXPECT_FALSE(ahead_.Find(StockLines(), 1, [] { return std::vector<Value>{}; }).has_value()); });
   EXPECT_EQ(ahead_.Reads(), 0);
   run_.CommitWork();
 }
