@@ -60,6 +60,7 @@ std::optional<db::Currency> CustomerFigureAhead::Find(const std::vector<std::str
     Read(code, next());
     if (!kept_) return std::nullopt;
   }
+  if (kept_->ownScript.contains(code)) return std::nullopt;
   const auto it = kept_->values.find(code);
   // No group: the script sums no rows, and its null reads as 0.
   return it == kept_->values.end() ? db::Currency::FromUnits(0) : it->second;
@@ -86,7 +87,11 @@ void CustomerFigureAhead::Read(std::int64_t code, const std::vector<db::Value>& 
     query_.Open();
     for (; !query_.Eof(); query_.Next()) {
       const db::Value& group = query_.FieldByName(GroupedFigureScript::kCodeColumn).RawValue();
-      if (group.IsInteger()) k.values[group.Integer()] = query_.FieldByName(valueField_).AsCurrency();
+      if (!group.IsInteger()) continue;
+      if (query_.FieldByName(GroupedFigureScript::kZeroDivisorsColumn).AsFloat() != 0)
+        k.ownScript.insert(group.Integer());
+      else
+        k.values[group.Integer()] = query_.FieldByName(valueField_).AsCurrency();
     }
     query_.Close();
     unit.Completed();

@@ -14,7 +14,8 @@
 //
 // It answers nullopt where the caller must run the per-customer script: another
 // backend, a script not of the grouped shape, a key column that is not an integer,
-// or a grouped read that failed. A failure may be any one customer's, so the codes
+// a customer whose script divides by zero (it fails there, alone), or a grouped read
+// that failed. A failure may be any one customer's, so the codes
 // that read covered go customer by customer, each with its own outcome. A conflict
 // with another session, or a failure after which the database may have undone work,
 // is thrown for the customer's unit as the per-customer script's would be.
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +67,7 @@ class CustomerFigureAhead {
     db::Connection::ReadStamp stamp;
     std::int64_t first = 0, last = 0;  // codes covered
     std::map<std::int64_t, db::Currency> values;
+    std::set<std::int64_t> ownScript;  // codes whose script divides by zero
   };
 
   bool Prepare(const std::vector<std::string>& lines);

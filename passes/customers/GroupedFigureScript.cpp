@@ -102,6 +102,25 @@ ExprPtr IntegerLiteral() {
   return e;
 }
 
+// The expression TEXT, parsed alone.
+ExprPtr ParsedExpression(const std::string& text) {
+  Script script = ParseScript("select " + text);
+  return std::move(script.statements.at(0)->select->cores.at(0).items.at(0).expr);
+}
+
+// Makes every division in E (inner ones first) divide by null instead of by zero, and
+// adds each divisor's text (as rewritten) to DIVISORS.
+void NullForZeroDivisors(ExprPtr& e, std::vector<std::string>& divisors) {
+  if (!e) return;
+  for (auto& a : e->args) NullForZeroDivisors(a, divisors);
+  NullForZeroDivisors(e->operand, divisors);
+  NullForZeroDivisors(e->elseExpr, divisors);
+  if (e->kind != ExprKind::Binary || e->op != "/") return;
+  const std::string divisor = "(" + ToDialect(*e->args[1]) + ")";
+  e->args[1] = ParsedExpression("iif(" + divisor + " = 0, null, " + divisor + ")");
+  divisors.push_back(divisor);
+}
+
 // The "<key> = <variable>" among the top-level ANDs of WHERE (either way round), or
 // null when there is none.
 ExprPtr* SelectionEquality(ExprPtr& where, std::string_view variable) {
@@ -178,6 +197,16 @@ std::optional<GroupedFigureScript> GroupedFigureScript::From(const std::vector<s
   tree->last = last.get();
   *equality = Binary("AND", Binary(">=", ColumnLike(*keyColumn), std::move(first)),
                      Binary("<=", ColumnLike(*keyColumn), std::move(last)));
+  // A division by zero would fail the statement for every customer: the groups count
+  // the rows that divide by zero instead, and divide them by null meanwhile.
+  std::vector<std::string> divisors;
+  for (auto& item : core.items) NullForZeroDivisors(item.expr, divisors);
+  std::string anyZero;
+  for (const auto& d : divisors) anyZero += (anyZero.empty() ? "" : " or ") + d + " = 0";
+  SelectItem zeros;
+  zeros.expr = ParsedExpression(divisors.empty() ? "0" : "sum(iif(" + anyZero + ", 1, 0))");
+  zeros.alias = kZeroDivisorsColumn;
+  core.items.push_back(std::move(zeros));
   SelectItem code;
   code.expr = ColumnLike(*keyColumn);
   code.alias = kCodeColumn;

@@ -12,8 +12,12 @@
 // cannot drift apart. A customer with no rows has no group: the script's value for
 // it is its aggregate over no rows (null).
 //
-// Without the TRY, a failure of the grouped statement raises DatabaseError; it may be
-// any one customer's, so the caller then runs the per-customer script instead.
+// A division by zero, the error a figure script meets on an order's data, fails the
+// script for its customer only: the grouped statement divides by null instead and
+// counts such rows per group (kZeroDivisorsColumn), so that the caller runs those
+// customers' own scripts. Without the TRY, any other failure of the grouped statement
+// raises DatabaseError; it may be any one customer's, so the caller then runs the
+// per-customer scripts instead.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,9 @@ class GroupedFigureScript {
  public:
   // The result column that carries each group's customer code.
   static constexpr const char* kCodeColumn = "SelCode";
+  // The result column that counts each group's rows the script would divide by zero
+  // in (an error of the script); the group's other values then mean nothing.
+  static constexpr const char* kZeroDivisorsColumn = "ZeroDivisors";
 
   // From the lines of a per-customer script; the line at kSelectionLineIndex is
   // ignored (any customer's selection line will do). nullopt when the script is not

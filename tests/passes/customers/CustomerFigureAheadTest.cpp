@@ -254,26 +254,40 @@ TEST_P(CustomerFigureAheadTest, AScriptWritingOnlyItsTemporaryTableKeepsTheReadS
   run_.CommitWork();
 }
 
-// A grouped read fails as a whole for one customer's order: its customers go to their
-// own scripts (no value served), and the customers after them are read together again.
-TEST_P(CustomerFigureAheadTest, AFailedReadLeavesItsCustomersToTheirScripts) {
+// Customer 2's stock script divides by zero: the grouped read still serves the others
+// and leaves customer 2 to its own script, where it fails alone. Customer 5's overflows
+// (an error the grouped statement cannot set aside): that read fails as a whole, its
+// customers go to their own scripts, and the customers after them are read together
+// again.
+TEST_P(CustomerFigureAheadTest, ACustomerWhoseScriptFailsIsLeftToItsScript) {
   if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "an embedded database keeps the per-customer path";
-  for (int code = 1; code <= 6; ++code)
+  for (int code = 1; code <= 8; ++code)
     Order(code, code, {{"TypeofOrder", "REGULAR"}, {"Unit", code == 2 ? "Rolls" : "Feet"}, {"BagRoll", 0.0},
-                       {"AmtPerCart", 0.0}, {"Quantity", 10.0}, {"TotalPrice", 1.0}, {"Instock", 1.0}});
+                       {"AmtPerCart", 0.0}, {"Quantity", 10.0}, {"TotalPrice", code == 5 ? 1e14 : 1.0},
+                       {"Instock", code == 5 ? 1e300 : 1.0}});
   ConnectInGroups();
   const auto find = [&](std::int64_t code, const std::vector<Value>& next) { return FindStock(code, next); };
-  const Value three(std::int64_t{3}), four(std::int64_t{4}), five(std::int64_t{5}), six(std::int64_t{6});
-  EXPECT_FALSE(find(1, {Value(std::int64_t{2}), three}).has_value());
-  EXPECT_FALSE(find(2, {three}).has_value());
-  EXPECT_FALSE(find(3, {four}).has_value());
-  EXPECT_EQ(ahead_.FailedReads(), 1);
-  EXPECT_EQ(find(4, {five, six})->Units(), 1000);
-  EXPECT_EQ(find(6, {})->Units(), 1000);
+  std::vector<Value> codes;
+  for (std::int64_t code = 1; code <= 8; ++code) codes.emplace_back(code);
+  const auto after = [&](std::int64_t code, std::int64_t last) {
+    return std::vector<Value>(codes.begin() + code, codes.begin() + last);
+  };
+  EXPECT_EQ(find(1, after(1, 3))->Units(), 1000);
+  EXPECT_FALSE(find(2, after(2, 3)).has_value());
+  EXPECT_EQ(find(3, after(3, 3))->Units(), 1000);
   EXPECT_EQ(ahead_.Reads(), 1);
-  // The customer's own script fails alone; the group goes on.
+  EXPECT_EQ(ahead_.FailedReads(), 0);
   EXPECT_THROW(db::RunGuarded(run_, [&] { (void)PerCustomer(StockLines(), 2); }), db::DatabaseError);
-  EXPECT_EQ(PerCustomer(StockLines(), 3).Units(), 1000);
+
+  EXPECT_FALSE(find(4, after(4, 6)).has_value());
+  EXPECT_FALSE(find(5, after(5, 6)).has_value());
+  EXPECT_FALSE(find(6, after(6, 6)).has_value());
+  EXPECT_EQ(ahead_.FailedReads(), 1);
+  EXPECT_EQ(find(7, after(7, 8))->Units(), 1000);
+  EXPECT_EQ(find(8, {})->Units(), 1000);
+  EXPECT_EQ(ahead_.Reads(), 2);
+  EXPECT_THROW(db::RunGuarded(run_, [&] { (void)PerCustomer(StockLines(), 5); }), db::DatabaseError);
+  EXPECT_EQ(PerCustomer(StockLines(), 6).Units(), 1000);
   run_.CommitWork();
 }
 
