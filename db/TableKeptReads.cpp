@@ -195,18 +195,13 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
   // answer kept yet. A source row read before a change of its table only names a key
   // to ask for; the answers are this table's as it is now.
   std::vector<std::int64_t> keys{key.Integer()};
-  Impl& source = *findAheadSource->impl_;
-  const size_t sourceField = source.FieldIndex(findAheadField);
-  const size_t sourceAt = source.SelectedAt(sourceField);
-  if (source.ahead && sourceAt < source.selectedFields.size()) {
-    const size_t width = source.selectedFields.size();
-    for (size_t i = source.ahead->next; i < source.ahead->rowIds.size() && keys.size() < kFindAheadKeys; ++i) {
-      const auto v = ForColumn(source.ahead->values[i * width + sourceAt], keyType);
-      if (!v || !v->IsInteger()) continue;
-      const std::int64_t k = v->Integer();
-      if (std::find(keys.begin(), keys.end(), k) == keys.end() && !foundKeys.contains(std::to_string(k)))
-        keys.push_back(k);
-    }
+  for (const Value& ahead : findAheadSource->ReadAheadValues(findAheadField)) {
+    if (keys.size() >= kFindAheadKeys) break;
+    const auto v = ForColumn(ahead, keyType);
+    if (!v || !v->IsInteger()) continue;
+    const std::int64_t k = v->Integer();
+    if (std::find(keys.begin(), keys.end(), k) == keys.end() && !foundKeys.contains(std::to_string(k)))
+      keys.push_back(k);
   }
   if (keys.size() == 1) return std::nullopt;
 

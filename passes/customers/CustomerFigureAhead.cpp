@@ -70,8 +70,8 @@ void CustomerFigureAhead::Read(std::int64_t code, const std::vector<db::Value>& 
   kept_.reset();
   Kept k;
   k.first = k.last = code;
-  // The customers after this one that the group can still take: the read's own unit
-  // takes one of the group's units, and each customer served takes one.
+  // The customers after this one that the group can still take (the connection's
+  // estimate counts this one too).
   size_t ahead = next.size();
   if (const auto left = connection_.GuardedUnitsLeftInGroup())
     ahead = std::min(ahead, static_cast<size_t>(std::max(0, *left - 1)));
