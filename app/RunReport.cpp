@@ -17,6 +17,14 @@ void RunReport::Fail(const std::string& pass, std::string record, std::string re
   failures_.push_back(RecordFailure{pass, std::move(record), std::move(reason), std::move(group)});
 }
 
+void RunReport::BackTo(const Mark& mark) {
+  PassStats& pass = Pass(mark.pass.name);
+  pass.done = mark.pass.done;
+  pass.skipped = mark.pass.skipped;
+  pass.failed = mark.pass.failed;
+  if (failures_.size() > mark.failures) failures_.resize(mark.failures);
+}
+
 std::int64_t RunReport::FailedRecordCount(const std::string& pass) const {
   std::set<std::string> records;
   for (const RecordFailure& f : failures_)

@@ -47,6 +47,15 @@ class RunReport {
   // not be computed ("customer 77 (OpenOrders)", "customer 77 (StockOrders)") is one.
   std::int64_t FailedRecordCount(const std::string& pass) const;
 
+  // The counts of pass NAME and the failures listed so far, and a way back to them:
+  // for a pass that does records again after the database rolled back their work.
+  struct Mark {
+    PassStats pass;
+    std::size_t failures = 0;
+  };
+  Mark MarkOf(const std::string& name) { return Mark{Pass(name), failures_.size()}; }
+  void BackTo(const Mark& mark);
+
   const std::vector<PassStats>& Passes() const { return passes_; }
   const std::vector<RecordFailure>& Failures() const { return failures_; }
   bool HasFailures() const { return !failures_.empty(); }

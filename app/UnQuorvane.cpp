@@ -34,12 +34,13 @@ std::string SystemText(db::Table& sys, const char* column) {
   return sys.FieldByName(column).AsString();
 }
 
-// Inside a catch block: rethrows the error in flight when it is a Fatal() one.
+// Inside a catch block: rethrows the error in flight when it is not one record's: a
+// Fatal() one, or a post sent ahead that failed (the walk does its group again).
 void RethrowIfFatal() {
   try {
     throw;
   } catch (const db::DatabaseError& e) {
-    if (e.Fatal()) throw;
+    if (e.Fatal() || e.SentAheadLost()) throw;
   } catch (...) {
   }
 }
@@ -274,47 +275,104 @@ void TFrmQuorvane::WalkOrders() {
   // Each order's reads and writes run in a guarded unit: the walk's groups may read
   // from one snapshot (on a server), so that the details read for the next orders
   // serve them, and a conflict with another program's write retries the order.
+  // On a server an order's row is also posted without waiting for the answer, which
+  // comes with the next request that waits. Should such a post fail, the error comes
+  // at a later order: the group is then rolled back and its orders are done again
+  // from where it began, their posts waiting for their answers up to the order where
+  // the error came, so that the one that failed fails alone, as it would have.
   RuzuConnection.SetSnapshotGroups(true);
+  RuzuConnection.SetPostsAhead(true);
+  // What the walk had done before an order: to go back to when the group that began
+  // with that order is rolled back.
+  struct Checkpoint {
+    std::optional<db::Table::Bookmark> before;  // the order before it (none: the first)
+    RunReport::Mark report;
+    std::int64_t order = 0;  // orders the walk had gone through
+  };
+  std::optional<db::Table::Bookmark> before;
+  std::int64_t order = 0;       // orders gone through (each once, after a redo too)
+  std::int64_t counted = 0;     // orders shown in the progress
+  std::int64_t waitUntil = -1;  // posts wait for their answers up to this order
+  std::optional<Checkpoint> groupStart;
   TblOrder.First();
-  while (!TblOrder.Eof()) {
-    position_.record = "order " + TblOrder.FieldByName("Order").AsString();
-    StopIfRequested();
-    if (OrderSelected()) {
-      // The guard: whatever goes wrong with one order ends the work on that order
-      // only. What was set before the error stays in the row and is saved by the
-      // move to the next order; an order that could not be put into editing is
-      // left as it was, and so is one whose row could not be written (another
-      // program holds it longer than the lock wait): the move on would wait for the
-      // same lock outside the guard. A conflict with another session (deadlock)
-      // runs the order again from the row as stored.
-      postingOrder_ = false;
-      try {
-        bar.StepBy(1);
-        db::RunGuarded(
-            RuzuConnection,
-            [&] {
-              TblOrder.Edit();
-              ProcessCurrentOrder();
-            },
-            [&] { TblOrder.Cancel(); });
-        ++env_.report->Pass(kOrdersPass).done;
-      } catch (...) {
-        // An error after which the database may have undone work is not one order's:
-        // it ends the run.
-        RethrowIfFatal();
-        RuzuConnection.CheckWorkIntact();
-        if (postingOrder_) TblOrder.Cancel();
-        env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
+  for (;;) {
+    const Checkpoint here{before, env_.report->MarkOf(kOrdersPass), order};
+    const std::uint64_t group = RuzuConnection.GroupSerial();
+    try {
+      if (TblOrder.Eof()) {
+        // The last group's posts are answered before the walk counts them stored.
+        RuzuConnection.CommitWork();
+        break;
       }
-    } else {
-      ++env_.report->Pass(kOrdersPass).skipped;
+      // A stop comes between orders, with what was done stored.
+      if (env_.stop && env_.stop->Requested()) RuzuConnection.CommitWork();
+      WalkOneOrder(order >= counted);
+      before = TblOrder.GetBookmark();
+      TblOrder.Next();
+    } catch (const db::DatabaseError& e) {
+      // The posts that went ahead are all of the open group: the one that began with
+      // this order, or else with the order groupStart holds.
+      const bool begunHere = RuzuConnection.GroupSerial() != group;
+      if (!e.SentAheadLost() || (!begunHere && !groupStart)) throw;
+      const Checkpoint back = begunHere ? here : *groupStart;
+      RuzuConnection.AbandonGroup();
+      waitUntil = order;
+      RuzuConnection.SetPostsAhead(false);
+      groupStart.reset();
+      env_.report->BackTo(back.report);
+      before = back.before;
+      order = back.order;
+      TblOrder.GoAfter(before ? &*before : nullptr);
+      continue;
     }
-    TblOrder.Next();
-    progress.Done();
+    if (RuzuConnection.GroupSerial() != group) groupStart = here;
+    if (order >= counted) {
+      progress.Done();
+      counted = order + 1;
+    }
+    if (order == waitUntil) RuzuConnection.SetPostsAhead(true);
+    ++order;
     ProcessMessages();
   }
+  RuzuConnection.SetPostsAhead(false);
   RuzuConnection.SetSnapshotGroups(false);
   position_.record.clear();
+}
+
+void TFrmQuorvane::WalkOneOrder(bool firstTime) {
+  position_.record = "order " + TblOrder.FieldByName("Order").AsString();
+  StopIfRequested();
+  if (!OrderSelected()) {
+    ++env_.report->Pass(kOrdersPass).skipped;
+    return;
+  }
+  // The guard: whatever goes wrong with one order ends the work on that order only.
+  // What was set before the error stays in the row and is saved by the move to the
+  // next order; an order that could not be put into editing is left as it was, and
+  // so is one whose row could not be written (another program holds it longer than
+  // the lock wait): the move on would wait for the same lock outside the guard. A
+  // conflict with another session (deadlock) runs the order again from the row as
+  // stored.
+  postingOrder_ = false;
+  try {
+    if (firstTime) bar.StepBy(1);
+    db::RunGuarded(
+        RuzuConnection,
+        [&] {
+          TblOrder.Edit();
+          ProcessCurrentOrder();
+        },
+        [&] { TblOrder.Cancel(); });
+    ++env_.report->Pass(kOrdersPass).done;
+  } catch (...) {
+    // An error after which the database may have undone work is not one order's:
+    // it ends the run (or, for a post sent ahead that failed, the walk does the
+    // group again: CheckWorkIntact throws it on).
+    RethrowIfFatal();
+    RuzuConnection.CheckWorkIntact();
+    if (postingOrder_) TblOrder.Cancel();
+    env_.report->Fail(kOrdersPass, position_.record, Reason(std::current_exception()));
+  }
 }
 
 std::int64_t TFrmQuorvane::CountForStats(db::Table& table) {

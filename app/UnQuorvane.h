@@ -149,6 +149,9 @@ class TFrmQuorvane {
   void RunPrePassScripts();
   // The order-selection rule for TblOrder's current row.
   bool OrderSelected();
+  // The current order under the per-order guard (or counted skipped); FIRST_TIME: not
+  // done again after a rollback, so the bar moves on.
+  void WalkOneOrder(bool firstTime);
   // The per-order steps, inside the guard, after Edit and the bar step; saves the row.
   void ProcessCurrentOrder();
   // Runs the roll query of TYPE for the current order and sets Totproduct from it by

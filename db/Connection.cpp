@@ -77,6 +77,10 @@ struct Connection::Impl {
   std::uint64_t scriptWritesAnywhere = 0;
 
   bool snapshotGroups = false;  // SetSnapshotGroups
+  bool postsAhead = false;      // SetPostsAhead
+  std::uint64_t groupSerial = 0;  // groups begun
+  bool beginningUnit = false;     // BeginGuarded is opening the group
+  bool groupBeganInUnit = false;  // the open group began with a guarded unit
 
   // Guarded units open now; units of the open group that wrote (a server gives each
   // such savepoint a transaction id of its own, see kGuardsPerGroup); writes through
@@ -195,6 +199,8 @@ void Connection::BeginWork() {
   impl_->db->Exec(impl_->snapshotGroups && !dialect.snapshotBeginWork.empty() ? dialect.snapshotBeginWork
                                                                               : dialect.beginWork);
   impl_->groupOpen = true;
+  ++impl_->groupSerial;
+  impl_->groupBeganInUnit = impl_->beginningUnit;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
   impl_->workStarted = std::chrono::steady_clock::now();
@@ -251,6 +257,8 @@ void Connection::CommitWork() {
   try {
     impl_->db->Exec("COMMIT");
   } catch (const DatabaseError& e) {
+    // Not sent: the walk rolls the group back and does it again.
+    if (e.SentAheadLost()) throw;
     // Whatever the database did with the transaction, its work is not stored: end it so no
     // lock is held, and say so.
     if (!impl_->db->AutoCommit()) {
@@ -274,6 +282,7 @@ void Connection::CommitBeforeError() {
   try {
     CommitWork();
   } catch (const DatabaseError& undone) {
+    if (undone.SentAheadLost()) throw;
     std::string message = undone.what();
     int code = undone.Code();
     std::string statement;
@@ -293,6 +302,10 @@ void Connection::CommitBeforeError() {
 }
 
 void Connection::CheckWorkIntact() {
+  // A write sent ahead was lost: the walk that sent it rolls the group back and does
+  // its records again, which no guard may take for one record's error.
+  if (impl_->db)
+    if (const DatabaseError* lost = impl_->db->SentAheadError()) throw DatabaseError(*lost).SetSentAheadLost();
   if (impl_->groupOpen && impl_->db && impl_->db->AutoCommit())
     GroupUndone("the database rolled back the grouped transaction by itself");
   if (impl_->db && impl_->db->TransactionFailed())
@@ -339,11 +352,43 @@ void Connection::BeginGuarded() {
   const bool snapshotLost = impl_->snapshotGroups && impl_->groupOpen &&
                             !impl_->db->GetDialect().snapshotBeginWork.empty() && !KeptReadsCanHold();
   if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
-  BeginWork();
+  impl_->beginningUnit = impl_->guardDepth == 0;
+  try {
+    BeginWork();
+  } catch (...) {
+    impl_->beginningUnit = false;
+    throw;
+  }
+  impl_->beginningUnit = false;
   impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
   if (impl_->guardDepth == 0) ++impl_->recordsInGroup;
   ++impl_->guardDepth;
   impl_->writesAtUnitStart.push_back(impl_->writes);
+}
+
+void Connection::SetPostsAhead(bool on) { impl_->postsAhead = on; }
+
+bool Connection::PostsMayGoAhead() const {
+  return impl_->postsAhead && impl_->snapshotGroups && impl_->groupOpen && impl_->groupBeganInUnit &&
+         impl_->guardDepth > 0 && impl_->db && impl_->db->SendsWithoutWaiting() &&
+         !impl_->db->GetDialect().snapshotBeginWork.empty();
+}
+
+std::uint64_t Connection::GroupSerial() const { return impl_->groupSerial; }
+
+void Connection::AbandonGroup() {
+  impl_->groupOpen = false;
+  impl_->guardDepth = 0;
+  impl_->writesAtUnitStart.clear();
+  impl_->guardsInGroup = 0;
+  impl_->recordsInGroup = 0;
+  if (!impl_->db || impl_->db->AutoCommit()) return;
+  try {
+    impl_->db->Exec("ROLLBACK");
+  } catch (const DatabaseError& e) {
+    impl_->workUndone = true;
+    throw DatabaseError(std::string("the rollback of a group to do again failed: ") + e.what()).SetFatal();
+  }
 }
 
 bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }

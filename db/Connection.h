@@ -114,6 +114,23 @@ class Connection {
   // Commits the open group when the setting changes on such a backend.
   void SetSnapshotGroups(bool on);
 
+  // Posts without a wait, for a walk that can do a group's records again. ON: a post
+  // of one row inside a guarded unit of a snapshot group that began in a guarded unit
+  // goes with the next request that waits instead of waiting for its own answer
+  // (Statement::SendOneRowWrite), where the backend can. Should one fail or write no
+  // row, the error comes later, from whatever waits next, marked SentAheadLost: the
+  // walk then rolls the group back whole (AbandonGroup) and does its records again
+  // from where the group began (GroupSerial tells when that was), with posts waiting
+  // until it is past the point where the error came. Off by default.
+  void SetPostsAhead(bool on);
+  bool PostsMayGoAhead() const;
+  // Groups begun on this connection so far: a walk that sees it change while doing a
+  // record knows that the open group began with that record.
+  std::uint64_t GroupSerial() const;
+  // Rolls the open group back whole after a SentAheadLost error; the records counted
+  // in it are to be done again. Throws a Fatal() error when the rollback fails.
+  void AbandonGroup();
+
   // Guarded units: work whose failure is one record's or one statement's (a statement
   // of a TRY block, an order under the per-order guard, a guarded open). Where a
   // failed statement aborts the whole transaction (Dialect::

@@ -36,6 +36,7 @@ namespace quorvane::db {
 class BulkInsert;
 class CatalogSource;
 class ChangeTracker;
+class DatabaseError;
 class WriteCapture;
 namespace sql {
 class BackendPrinter;
@@ -115,6 +116,11 @@ class Database {
   // writes then costs one round trip): only then is it worth sending writes ahead.
   // Default: false, as an embedded database answers within the process.
   virtual bool SendsWithoutWaiting() const { return false; }
+
+  // The error of a write sent with Statement::SendOneRowWrite that failed or wrote no
+  // row, from when its answer came until the transaction is rolled back; null while
+  // there is none. Default: null, as such writes are never kept.
+  virtual const DatabaseError* SentAheadError() const { return nullptr; }
 
   // How many times this session has waited for an answer from a server since it
   // opened: the cost a network adds to each statement. Default: 0, as an embedded

@@ -54,11 +54,23 @@ class DatabaseError : public std::runtime_error {
     return *this;
   }
 
+  // True when a write sent without waiting for its answer (Connection::SetPostsAhead)
+  // failed, or wrote no row, after the run had gone on: work counted as done since
+  // then is not in the database as counted. The grouped transaction is rolled back
+  // whole (Connection::AbandonGroup) and its records are done again; nothing before
+  // that may commit it, and no guard may take it for one record's error.
+  bool SentAheadLost() const noexcept { return sentAheadLost_; }
+  DatabaseError& SetSentAheadLost(bool lost = true) noexcept {
+    sentAheadLost_ = lost;
+    return *this;
+  }
+
   // The same error, placed at statement NUMBER of a script whose text is STATEMENT.
   DatabaseError At(std::string statement, int number) const {
     DatabaseError e(what(), code_, std::move(statement), number);
     e.fatal_ = fatal_;
     e.conflict_ = conflict_;
+    e.sentAheadLost_ = sentAheadLost_;
     e.sqlState_ = sqlState_;
     return e;
   }
@@ -69,6 +81,7 @@ class DatabaseError : public std::runtime_error {
   int statementNumber_;
   bool fatal_ = false;
   bool conflict_ = false;
+  bool sentAheadLost_ = false;
   std::string sqlState_;
 };
 

@@ -35,6 +35,17 @@ class Statement {
   // the statement at once, Collect has nothing to give.
   virtual void Send() { Run(); }
   virtual void Collect() {}
+  // Sends the execution with the values bound now, a write of exactly one row, to go
+  // with the session's next request that waits; nobody collects it, and the statement
+  // may be bound and sent again at once. Its answer is checked when it comes: an error,
+  // or a row count other than one (NO_ROW names that), makes the request that waited
+  // fail with the error marked SentAheadLost, and the session stays failed
+  // (Database::SentAheadError) until the transaction is rolled back. False where the
+  // backend keeps no such writes: the caller runs the statement itself.
+  virtual bool SendOneRowWrite(const std::string& noRow) {
+    (void)noRow;
+    return false;
+  }
   virtual void Reset() = 0;
   // Drops the values bound, so that a statement kept for later holds no large value.
   virtual void ClearBindings() {}

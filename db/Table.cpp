@@ -438,31 +438,68 @@ void Table::Next() {
     // Keyset step: the first record after the current one in index order. The key
     // values come from the current record, so rows updated meanwhile are neither
     // skipped nor seen twice, and no cursor stays open between calls.
-    std::vector<bool> nulls;
-    for (size_t i = m.linked; i < m.keyFields.size(); ++i) nulls.push_back(m.fields[m.keyFields[i]]->RawValue().IsNull());
-    auto& slot = m.next[nulls];
-    if (!slot) {
-      slot = m.conn.Database().Prepare(m.KeysetStepSql(nulls));
-    }
-    Statement& st = *slot;
-    st.Reset();
-    m.BindCommon(def_, st);
-    int p = m.firstFreeParam;
-    for (size_t i = m.linked; i < m.keyFields.size(); ++i) {
-      const Value& v = m.fields[m.keyFields[i]]->RawValue();
-      if (!v.IsNull()) st.Bind(p++, v);
-    }
-    st.Bind(p, m.row);
-    if (m.linked == 0) {
-      // Reads the records after this one too; the next steps take them while the
-      // table stays as it is.
-      Impl::KeptRows kept = m.ReadKept(st, m.Stamp(), kWalkAhead);
-      m.LoadKept(kept, 0);
-      kept.next = 1;
-      m.ahead = std::move(kept);
-    } else {
-      m.LoadFirstRowOf(st);
-    }
+    std::vector<Value> keys;
+    for (size_t i = m.linked; i < m.keyFields.size(); ++i) keys.push_back(m.fields[m.keyFields[i]]->RawValue());
+    m.StepAfter(def_, keys, m.row);
+  } catch (...) {
+    m.conn.CommitBeforeError();
+    throw;
+  }
+  Moved();
+  m.conn.MaybeCommit();
+}
+
+void Table::Impl::StepAfter(const TableDef& def, const std::vector<Value>& keys, RowId after) {
+  std::vector<bool> nulls;
+  for (const Value& v : keys) nulls.push_back(v.IsNull());
+  auto& slot = next[nulls];
+  if (!slot) slot = conn.Database().Prepare(KeysetStepSql(nulls));
+  Statement& st = *slot;
+  st.Reset();
+  BindCommon(def, st);
+  int p = firstFreeParam;
+  for (const Value& v : keys)
+    if (!v.IsNull()) st.Bind(p++, v);
+  st.Bind(p, after);
+  if (linked == 0) {
+    // Reads the records after this one too; the next steps take them while the
+    // table stays as it is.
+    KeptRows kept = ReadKept(st, Stamp(), kWalkAhead);
+    LoadKept(kept, 0);
+    kept.next = 1;
+    ahead = std::move(kept);
+  } else {
+    LoadFirstRowOf(st);
+  }
+}
+
+Table::Bookmark Table::GetBookmark() {
+  Sync();
+  Impl& m = *impl_;
+  if (m.eof || m.linked > 0) throw DatabaseError(def_.table + ": no record of a walk to mark");
+  Bookmark b;
+  for (size_t k : m.keyFields) b.keys.push_back(m.fields[k]->RawValue());
+  b.row = m.row;
+  return b;
+}
+
+void Table::GoAfter(const Bookmark* bookmark) {
+  Sync();
+  Impl& m = *impl_;
+  if (m.linked > 0) throw DatabaseError(def_.table + ": a detail cannot go to a mark");
+  // What the edit changed was undone with the rest: forgotten, not written.
+  if (m.state == State::Edit) {
+    for (auto& f : m.fields) f->ClearModified();
+    m.state = State::Browse;
+  }
+  m.ahead.reset();
+  m.firstKept.reset();
+  if (!bookmark) {
+    First();
+    return;
+  }
+  try {
+    m.StepAfter(def_, bookmark->keys, bookmark->row);
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
@@ -545,11 +582,16 @@ void Table::Post() {
     st.Bind(p, m.row);
     m.conn.BeginWork();
     const Connection::ReadStamp before = m.Stamp();
-    st.Run();
+    const std::string noRow = who + ": the record being edited no longer exists in '" + def_.table + "'";
+    // Where the walk can do its group again, the row is taken as written and the
+    // answer is checked with the next request that waits (Connection::SetPostsAhead).
+    std::int64_t written = 1;
+    if (!m.conn.PostsMayGoAhead() || !st.SendOneRowWrite(noRow)) {
+      st.Run();
+      written = m.conn.Database().Changes();
+    }
     st.Reset();
-    const std::int64_t written = m.conn.Database().Changes();
-    if (written == 0)
-      throw DatabaseError(who + ": the record being edited no longer exists in '" + def_.table + "'");
+    if (written == 0) throw DatabaseError(noRow);
     m.conn.NoteRowsWritten(m.storedName, m.storedTemporary, written);
     // The rows read ahead stay good when this post wrote the current record alone
     // (no trigger wrote other rows of the table) and no key column: the records after

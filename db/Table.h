@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "db/Field.h"
+#include "db/RowId.h"
 
 namespace quorvane::db {
 
@@ -128,6 +129,18 @@ class Table {
   std::vector<Value> ReadAheadValues(std::string_view field) const;
 
   Field& FieldByName(std::string_view name);
+
+  // Where a walk is: the current record's index key and row. GoAfter(&mark) shows the
+  // first visible record after it, as Next would from there (GoAfter(nullptr): the
+  // first record), and drops an edit unwritten: for a walk that does records again
+  // after the database rolled back what it wrote for them. For a table without a
+  // master link; GetBookmark REQUIRES a current record.
+  struct Bookmark {
+    std::vector<Value> keys;
+    RowId row;
+  };
+  Bookmark GetBookmark();
+  void GoAfter(const Bookmark* bookmark);
 
  private:
   friend class Field;

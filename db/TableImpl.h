@@ -220,6 +220,10 @@ struct Table::Impl {
   // The keyset step's statement for the pattern of null key columns NULLS.
   std::string KeysetStepSql(const std::vector<bool>& nulls) const;
 
+  // Shows the first visible record after the one whose key columns (from `linked` on)
+  // hold KEYS and whose row is AFTER, and reads the records after it ahead.
+  void StepAfter(const TableDef& def, const std::vector<Value>& keys, RowId after);
+
   // Post's statement for the fields CHANGED (bound ?1.., then the row).
   std::string UpdateSql(const std::vector<size_t>& changed) const;
   // RecordCount's statement.

@@ -123,6 +123,8 @@ void PostgresDatabase::Check(pg_result* result, const std::string& sql) {
 
 void PostgresDatabase::NoteCommandOutcome(pg_result* result, const std::string& sql) {
   const PGTransactionStatusType state = PQtransactionStatus(conn_);
+  // The transaction a write sent ahead left short is over.
+  if (state == PQTRANS_IDLE) lost_.reset();
   if (state == PQTRANS_INTRANS && !snapshot_ && sql == PostgresDialect().snapshotBeginWork &&
       result && PQresultStatus(result) == PGRES_COMMAND_OK) {
     snapshot_ = true;
@@ -146,7 +148,9 @@ std::uint64_t PostgresDatabase::SnapshotEpoch() {
   return epoch_;
 }
 
-bool PostgresDatabase::InSnapshot() const { return snapshot_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
+bool PostgresDatabase::InSnapshot() const {
+  return snapshot_ && !lost_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+}
 
 void PostgresDatabase::LookForWritingTriggers() { writingTriggers_ = HasWritingTriggers(); }
 
@@ -175,8 +179,18 @@ void PostgresDatabase::Exec(std::string_view sql) {
     deferred_.push_back(std::move(command));
     return;
   }
+  if (text == "ROLLBACK") {
+    // Whatever is kept would be undone with the rest; sent now, a kept savepoint
+    // command would fail in a failed transaction and keep the rollback from running.
+    for (Kept& k : deferred_)
+      if (k.statement) k.statement->Failed(DatabaseError("not run: the transaction was rolled back", 1, k.statement->Sql()));
+    deferred_.clear();
+  } else if (lost_) {
+    // A transaction a write sent ahead left short is never committed, nor gone on with.
+    throw DatabaseError(*lost_);
+  }
   // Kept executions go in a pipeline of their own, which a simple query cannot carry.
-  if (KeepsExecutions()) SendKeptPipeline();
+  if (KeepsExecutions() || KeepsOneRowWrites()) SendKeptPipeline();
   // The kept commands first, in the same simple query: the server runs them in order
   // and stops at the first that fails, whose error is the result.
   std::string sent;
@@ -213,7 +227,7 @@ std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std
 
 void PostgresDatabase::FlushDeferred() {
   if (deferred_.empty()) return;
-  if (KeepsExecutions()) {
+  if (KeepsExecutions() || KeepsOneRowWrites()) {
     SendKeptPipeline();
     return;
   }
@@ -228,12 +242,63 @@ bool PostgresDatabase::KeepsExecutions() const {
   return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.statement != nullptr; });
 }
 
+bool PostgresDatabase::KeepsOneRowWrites() const {
+  return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.oneRow; });
+}
+
 void PostgresDatabase::SendWithoutWaiting(PostgresStatement* statement, std::string name, EncodedParams params) {
-  deferred_.push_back({std::move(name), statement, std::move(params)});
+  Kept k;
+  k.sql = std::move(name);
+  k.statement = statement;
+  k.params = std::move(params);
+  deferred_.push_back(std::move(k));
+}
+
+void PostgresDatabase::SendOneRowWrite(std::string name, const std::string& sql, EncodedParams params,
+                                       std::string noRow) {
+  Kept k;
+  k.sql = std::move(name);
+  k.params = std::move(params);
+  k.oneRow = true;
+  k.text = sql;
+  k.noRow = std::move(noRow);
+  deferred_.push_back(std::move(k));
 }
 
 void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
   std::erase_if(deferred_, [&](const Kept& k) { return k.statement == statement; });
+}
+
+bool PostgresDatabase::SendKept(const Kept& k) {
+  if (!k.statement && !k.oneRow) return PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  // libpq copies the values into its buffer as it sends.
+  const std::vector<const char*> values = k.params.Pointers();
+  return PQsendQueryPrepared(conn_, k.sql.c_str(), k.params.Count(), values.data(), k.params.lengths.data(),
+                             k.params.formats.data(), 0) == 1;
+}
+
+void PostgresDatabase::TakeOneRowAnswer(const Kept& k, pg_result* r, bool sent) {
+  // After a failure the server skipped the rest (PGRES_PIPELINE_ABORTED): the first
+  // failure is the one kept.
+  if (!r || PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+    PQclear(r);
+    if (!lost_)
+      lost_ = DatabaseError(sent ? "not run: a statement sent before it failed"
+                                 : "could not send the statement: " + std::string(PQerrorMessage(conn_)),
+                            1, k.text);
+    if (lost_) lost_->SetSentAheadLost();
+    return;
+  }
+  try {
+    Check(r, k.text);
+    const char* n = PQcmdTuples(r);
+    const bool one = n && std::string_view(n) == "1";
+    PQclear(r);
+    if (!one && !lost_) lost_ = DatabaseError(k.noRow, 1, k.text);
+  } catch (const DatabaseError& e) {
+    if (!lost_) lost_ = e;
+  }
+  if (lost_) lost_->SetSentAheadLost();
 }
 
 void PostgresDatabase::SendKeptPipeline() {
@@ -243,17 +308,7 @@ void PostgresDatabase::SendKeptPipeline() {
   if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("cannot send requests in a pipeline: " +
                                                            std::string(PQerrorMessage(conn_)));
   bool sent = true;
-  for (std::size_t i = 0; i < kept.size() && sent; ++i) {
-    Kept& k = kept[i];
-    if (!k.statement) {
-      sent = PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-      continue;
-    }
-    // libpq copies the values into its buffer as it sends.
-    const std::vector<const char*> values = k.params.Pointers();
-    sent = PQsendQueryPrepared(conn_, k.sql.c_str(), k.params.Count(), values.data(), k.params.lengths.data(),
-                               k.params.formats.data(), 0) == 1;
-  }
+  for (std::size_t i = 0; i < kept.size() && sent; ++i) sent = SendKept(kept[i]);
   sent = sent && PQpipelineSync(conn_) == 1;
   // The answers are looked at once the pipeline is over, when the session's state
   // says again whether a transaction is open.
@@ -266,6 +321,10 @@ void PostgresDatabase::SendKeptPipeline() {
   for (std::size_t i = 0; i < kept.size(); ++i) {
     Kept& k = kept[i];
     pg_result* r = results[i];
+    if (k.oneRow) {
+      TakeOneRowAnswer(k, r, sent);
+      continue;
+    }
     if (!k.statement) {
       if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
         failed = r;
@@ -291,42 +350,59 @@ void PostgresDatabase::SendKeptPipeline() {
       k.statement->Failed(e);
     }
   }
+  if (lost_) {
+    PQclear(failed);
+    throw DatabaseError(*lost_);
+  }
   if (failed) Check(failed, failedSql);  // throws
 }
 
 pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
                                           const int* lengths, const int* formats) {
+  if (lost_) throw DatabaseError(*lost_);
+  // Executions a caller collects go in a pipeline of their own: their failure is
+  // theirs, not this request's.
   if (KeepsExecutions()) SendKeptPipeline();
   if (deferred_.empty() || PQenterPipelineMode(conn_) != 1) {
     FlushDeferred();
     return PQexecPrepared(conn_, name.c_str(), count, values, lengths, formats, 0);
   }
-  std::vector<std::string> commands;
-  for (const Kept& k : deferred_) commands.push_back(k.sql);
+  // The kept savepoint commands and one-row writes, then this request, in one pipeline.
+  std::vector<Kept> kept = std::move(deferred_);
   deferred_.clear();
   bool sent = true;
-  for (const std::string& c : commands)
-    sent = sent && PQsendQueryParams(conn_, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  for (const Kept& k : kept) sent = sent && SendKept(k);
   sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 0) == 1 &&
          PQpipelineSync(conn_) == 1;
   pg_result* failed = nullptr;  // the first kept command that failed
   std::string failedSql;
   pg_result* result = nullptr;
+  std::vector<pg_result*> results;
   if (sent) {
-    // After a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
-    for (const std::string& c : commands) {
-      pg_result* r = NextPipelineResult();
-      if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
-        failed = r;
-        failedSql = c;
-      } else {
-        PQclear(r);
-      }
-    }
+    for (std::size_t i = 0; i < kept.size(); ++i) results.push_back(NextPipelineResult());
     result = NextPipelineResult();
     AwaitPipelineSync();
+  } else {
+    results.assign(kept.size(), nullptr);
   }
   PQexitPipelineMode(conn_);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    pg_result* r = results[i];
+    if (kept[i].oneRow) {
+      TakeOneRowAnswer(kept[i], r, sent);
+    } else if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
+      // After a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
+      failed = r;
+      failedSql = kept[i].sql;
+    } else {
+      PQclear(r);
+    }
+  }
+  if (lost_) {
+    PQclear(failed);
+    PQclear(result);
+    throw DatabaseError(*lost_);
+  }
   if (failed) {
     PQclear(result);
     Check(failed, failedSql);  // throws
@@ -340,7 +416,7 @@ std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {
 
 bool PostgresDatabase::AutoCommit() const { return PQtransactionStatus(conn_) == PQTRANS_IDLE; }
 
-bool PostgresDatabase::TransactionFailed() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
+bool PostgresDatabase::TransactionFailed() const { return lost_ || PQtransactionStatus(conn_) == PQTRANS_INERROR; }
 
 // PostgreSQL: an error aborts the open transaction; writers lock rows, not the
 // database; nulls sort last; parameters are "$N" and the printer states their types;

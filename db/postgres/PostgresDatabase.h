@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/Database.h"
+#include "db/DatabaseError.h"
 #include "db/postgres/PostgresRoundTrips.h"
 #include "db/postgres/PostgresSession.h"
 #include "db/postgres/PostgresValues.h"
@@ -97,6 +99,14 @@ class PostgresDatabase final : public Database {
   // as before. DropUnsent takes STATEMENT's execution out of the queue unsent.
   void SendWithoutWaiting(PostgresStatement* statement, std::string name, EncodedParams params);
   void DropUnsent(PostgresStatement* statement);
+  // For PostgresStatement::SendOneRowWrite: the execution of NAME (whose text is SQL)
+  // with PARAMS joins the kept requests and goes with the next request that waits, in
+  // its pipeline. Its answer is checked then: an error or a row count other than one
+  // (NO_ROW says so) is kept as SentAheadError, and that request, and every request
+  // after it but a rollback, throws it (marked SentAheadLost) until the transaction
+  // ends; COMMIT is refused. A ROLLBACK drops what is kept unsent.
+  void SendOneRowWrite(std::string name, const std::string& sql, EncodedParams params, std::string noRow);
+  const DatabaseError* SentAheadError() const override { return lost_ ? &*lost_ : nullptr; }
 
   // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
   // mean that both reads saw one snapshot: the session is in the same repeatable-read
@@ -141,9 +151,18 @@ class PostgresDatabase final : public Database {
     std::string sql;  // the command, or the statement's name
     PostgresStatement* statement = nullptr;
     EncodedParams params;
+    bool oneRow = false;  // a write of one row whose answer the session checks itself
+    std::string text;     // its statement's text, for errors
+    std::string noRow;    // its error when it writes no row
   };
   std::vector<Kept> deferred_;  // requests not yet sent, in order
-  bool KeepsExecutions() const;
+  bool KeepsExecutions() const;  // executions a statement collects are kept
+  bool KeepsOneRowWrites() const;
+  // Sends K in the pipeline the session is in; false when libpq refused it.
+  bool SendKept(const Kept& k);
+  // Checks the answer R to the one-row write K (SENT: the pipeline went out), keeping
+  // the first failure in lost_.
+  void TakeOneRowAnswer(const Kept& k, pg_result* r, bool sent);
   // Sends the kept requests in one pipeline and hands out their answers.
   void SendKeptPipeline();
   // See SnapshotEpoch and UnknownWrites.
@@ -153,6 +172,7 @@ class PostgresDatabase final : public Database {
   std::uint64_t unknownWrites_ = 0;
   bool writingTriggers_ = false;
   PostgresChangeRecorder* recorder_ = nullptr;
+  std::optional<DatabaseError> lost_;  // see SentAheadError
 };
 
 }  // namespace quorvane::db

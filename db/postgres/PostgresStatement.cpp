@@ -72,6 +72,12 @@ void PostgresStatement::Send() {
   queued_ = true;
 }
 
+bool PostgresStatement::SendOneRowWrite(const std::string& noRow) {
+  if (queued_) Collect();
+  db_->SendOneRowWrite(name_, sql_, EncodeParams(params_), noRow);
+  return true;
+}
+
 void PostgresStatement::Collect() {
   if (queued_) db_->FlushDeferred();
   if (queued_) throw DatabaseError("the statement sent was not answered", 1, sql_);

@@ -40,6 +40,7 @@ class PostgresStatement final : public Statement {
   void Run() override;
   void Send() override;
   void Collect() override;
+  bool SendOneRowWrite(const std::string& noRow) override;
   void Reset() override;
 
   // For PostgresDatabase, when a request Send queued is answered: RESULT (owned from

@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/GuardedUnit.h"
+#include "db/Table.h"
 #include "db/sql/ScriptEngine.h"
 #include "tests/support/PgTestDatabase.h"
 
@@ -202,6 +203,47 @@ TEST_F(Conflict, AnUpdateJoinedToItsValuesWritesARowAnotherSessionRewroteMeanwhi
   EXPECT_EQ(runError, "");
   EXPECT_EQ(V(1), Value(7)) << "the row the other session rewrote was left out";
   EXPECT_EQ(V(2), Value(7));
+}
+
+// A walk whose posts go ahead: a post waits for nothing, and one that meets a row
+// another session changed after the group's snapshot fails later, from the next
+// request that waits, as a lost write (the conflict is not one unit's to retry: the
+// units after it were counted done); the group is then rolled back whole, the one
+// post that went through with it.
+TEST_F(Conflict, APostSentAheadThatMeetsAnotherSessionsChangeLosesItsGroup) {
+  pg_->Db().Exec("CREATE INDEX t_id ON t (id)");
+  db::Table table(run_, db::TableDef{.component = "T", .table = "t", .indexFields = {"id"}});
+  table.Open();
+  run_.SetSnapshotGroups(true);
+  run_.SetPostsAhead(true);
+  const auto post = [&](std::int64_t v) {
+    db::RunGuarded(run_, [&] {
+      table.Edit();
+      table.FieldByName("v").SetAsInteger(v);
+      const std::int64_t waits = run_.Database().RoundTrips();
+      table.Post();
+      // The first post prepares its statement.
+      if (v > 1) EXPECT_EQ(run_.Database().RoundTrips(), waits) << "the post waited";
+    });
+  };
+  post(1);
+  other_->Exec("UPDATE t SET v = 100 WHERE id = 2");
+  table.Next();
+  post(2);
+  try {
+    run_.CommitWork();
+    FAIL() << "the group was committed";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_TRUE(e.SentAheadLost()) << e.what();
+    EXPECT_EQ(e.SqlState(), "40001") << e.what();
+    EXPECT_FALSE(e.Fatal());
+  }
+  EXPECT_THROW(run_.CheckWorkIntact(), db::DatabaseError);
+  run_.AbandonGroup();
+  EXPECT_NO_THROW(run_.CheckWorkIntact());
+  EXPECT_FALSE(run_.InWork());
+  EXPECT_EQ(V(1), Value(0));
+  EXPECT_EQ(V(2), Value(100));
 }
 
 }  // namespace

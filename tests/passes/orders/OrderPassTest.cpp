@@ -531,5 +531,68 @@ TEST_P(OrderPass, RollTotalsCostNoWaitPerOrder) {
   EXPECT_LT(perForty, 40 * 3 / 2);
 }
 
+// On a server an order's save goes with the next request that waits: forty more
+// orders add a few waits (the reads of the next orders' details, the group's
+// commit), well under one each.
+TEST_P(OrderPass, SavesCostNoWaitPerOrder) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
+  const auto walk = [](int orders) {
+    OrderDb d;
+    for (int order = 1; order <= orders; ++order) d.Order({{"Order", order}, {"Unit", "Rolls"}, {"Shipped", -1}});
+    d.Run();
+    for (int order = 1; order <= orders; ++order) EXPECT_EQ(d.Num(order, "Shipped"), 0) << order;
+    return d.report.Pass("orders").roundTrips;
+  };
+  const std::int64_t perForty = walk(80) - walk(40);
+  EXPECT_LT(perForty, 20);
+}
+
+// Eighty orders whose saves go ahead, one of them (the 37th, in the middle of a
+// group) refused by the server after the walk has gone on: the group is done again,
+// that order fails alone with the server's reason, and every other order is stored.
+// A refusal that is a conflict with another session (twice, then the save goes
+// through) gets the order done again and stored, like every other.
+TEST_P(OrderPass, ASaveRefusedAfterTheWalkWentOnFailsOrRedoesItsOrderAlone) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "only a server answers a save later";
+  struct Case {
+    const char* name;
+    const char* refusal;  // set up on the server
+    bool fails;           // the order fails (else it is done again and stored)
+  };
+  const std::vector<Case> cases = {
+      {"a check", "ALTER TABLE \"Order\" ADD CONSTRAINT qv_test_refuse CHECK (\"Order\" <> 37 OR \"Shipped\" <> 0)",
+       true},
+      {"a conflict",
+       "CREATE SEQUENCE qv_test_calls; "
+       "CREATE FUNCTION qv_test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+       "IF NEW.\"Order\" = 37 AND NEW.\"Shipped\" = 0 THEN IF nextval('qv_test_calls') <= 2 THEN "
+       "RAISE EXCEPTION 'could not serialize access' USING ERRCODE = 'serialization_failure'; END IF; END IF; "
+       "RETURN NEW; END $$; "
+       "CREATE TRIGGER qv_test_refuse BEFORE UPDATE ON \"Order\" FOR EACH ROW EXECUTE FUNCTION qv_test_refuse()",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderDb d;
+    for (int order = 1; order <= 80; ++order) d.Order({{"Order", order}, {"Unit", "Rolls"}, {"Shipped", -1}});
+    d.db.Db().Exec(c.refusal);
+    d.Run();
+    for (int order = 1; order <= 80; ++order) {
+      if (order == 37 && c.fails) {
+        EXPECT_EQ(d.Num(order, "Shipped"), -1);
+      } else {
+        EXPECT_EQ(d.Num(order, "Shipped"), 0) << order;
+      }
+    }
+    EXPECT_EQ(d.FailedRecords(), c.fails ? std::vector<std::string>{"order 37"} : std::vector<std::string>{});
+    if (c.fails) {
+      ASSERT_EQ(d.report.Failures().size(), 1U);
+      EXPECT_NE(d.report.Failures()[0].reason.find("qv_test_refuse"), std::string::npos)
+          << d.report.Failures()[0].reason;
+    }
+    EXPECT_EQ(d.report.Pass("orders").done, c.fails ? 79 : 80);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
