@@ -81,6 +81,10 @@ struct Connection::Impl {
   std::uint64_t groupSerial = 0;  // groups begun
   bool beginningUnit = false;     // BeginGuarded is opening the group
   bool groupBeganInUnit = false;  // the open group began with a guarded unit
+  // The outermost unit open now took no savepoint (see SetPostsAhead), and the error
+  // of one such unit that failed after it wrote: its group must be done again.
+  bool lightUnit = false;
+  std::optional<DatabaseError> unitLost;
 
   // Guarded units open now; units of the open group that wrote (a server gives each
   // such savepoint a transaction id of its own, see kGuardsPerGroup); writes through
@@ -302,6 +306,7 @@ void Connection::CommitBeforeError() {
 }
 
 void Connection::CheckWorkIntact() {
+  if (impl_->unitLost) throw *impl_->unitLost;
   // A write sent ahead was lost: the walk that sent it rolls the group back and does
   // its records again, which no guard may take for one record's error.
   if (impl_->db)
@@ -360,23 +365,35 @@ void Connection::BeginGuarded() {
     throw;
   }
   impl_->beginningUnit = false;
-  impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
-  if (impl_->guardDepth == 0) ++impl_->recordsInGroup;
+  // While posts go ahead, a record's unit takes no savepoint: it would cost the server
+  // a transaction id for each record that writes, which keeps groups short (see
+  // kGuardsPerGroup). A unit that fails before it wrote has nothing to undo; one that
+  // fails after (or whose failed statement aborted the transaction) loses its group,
+  // which the walk does again with savepoints (EndGuarded).
+  if (impl_->guardDepth == 0) {
+    impl_->lightUnit = PostsAheadInGroup();
+    ++impl_->recordsInGroup;
+  }
+  if (impl_->guardDepth > 0 || !impl_->lightUnit)
+    impl_->db->Exec("SAVEPOINT qv_guard_" + std::to_string(impl_->guardDepth));
   ++impl_->guardDepth;
   impl_->writesAtUnitStart.push_back(impl_->writes);
 }
 
 void Connection::SetPostsAhead(bool on) { impl_->postsAhead = on; }
 
-bool Connection::PostsMayGoAhead() const {
+bool Connection::PostsAheadInGroup() const {
   return impl_->postsAhead && impl_->snapshotGroups && impl_->groupOpen && impl_->groupBeganInUnit &&
-         impl_->guardDepth > 0 && impl_->db && impl_->db->SendsWithoutWaiting() &&
-         !impl_->db->GetDialect().snapshotBeginWork.empty();
+         impl_->db && impl_->db->SendsWithoutWaiting() && !impl_->db->GetDialect().snapshotBeginWork.empty();
 }
+
+bool Connection::PostsMayGoAhead() const { return impl_->guardDepth > 0 && PostsAheadInGroup(); }
 
 std::uint64_t Connection::GroupSerial() const { return impl_->groupSerial; }
 
 void Connection::AbandonGroup() {
+  impl_->unitLost.reset();
+  impl_->lightUnit = false;
   impl_->groupOpen = false;
   impl_->guardDepth = 0;
   impl_->writesAtUnitStart.clear();
@@ -395,6 +412,8 @@ bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }
 
 std::optional<int> Connection::GuardedUnitsLeftInGroup() const {
   if (impl_->guardDepth == 0 || !impl_->groupOpen) return std::nullopt;
+  // Units without savepoints take no ids: the group goes on to the commit interval.
+  if (impl_->lightUnit) return kMostRecordsAhead;
   const int left = std::max(0, kGuardsPerGroup - impl_->guardsInGroup);
   // Records that only read take no id: at the rate of ids per record the group has
   // shown so far, the ids left serve that many more records. While none has written,
@@ -407,11 +426,19 @@ std::optional<int> Connection::GuardedUnitsLeftInGroup() const {
 void Connection::EndGuarded(bool failed) {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction || impl_->guardDepth == 0) return;
   const std::string name = "qv_guard_" + std::to_string(--impl_->guardDepth);
-  // A unit that wrote, itself or through a unit inside it, took a transaction id.
+  bool wrote = false;
   if (!impl_->writesAtUnitStart.empty()) {
-    if (impl_->writes != impl_->writesAtUnitStart.back()) ++impl_->guardsInGroup;
+    wrote = impl_->writes != impl_->writesAtUnitStart.back();
     impl_->writesAtUnitStart.pop_back();
   }
+  if (impl_->guardDepth == 0 && impl_->lightUnit) {
+    impl_->lightUnit = false;
+    if (failed && !impl_->unitLost && (wrote || impl_->db->TransactionFailed()))
+      impl_->unitLost = DatabaseError("the work of a record that failed could not be undone alone").SetSentAheadLost();
+    return;
+  }
+  // A unit that wrote, itself or through a unit inside it, took a transaction id.
+  if (wrote) ++impl_->guardsInGroup;
   if (!failed) {
     impl_->db->Exec("RELEASE SAVEPOINT " + name);
     return;

@@ -121,7 +121,12 @@ class Connection {
   // row, the error comes later, from whatever waits next, marked SentAheadLost: the
   // walk then rolls the group back whole (AbandonGroup) and does its records again
   // from where the group began (GroupSerial tells when that was), with posts waiting
-  // until it is past the point where the error came. Off by default.
+  // until it is past the point where the error came. Such a group's outermost units
+  // take no savepoint, so that they count nothing against kGuardsPerGroup and the
+  // group goes on to the commit interval: one that fails before it wrote has nothing
+  // to undo, one that fails after it wrote (or after a failed statement) makes
+  // CheckWorkIntact throw SentAheadLost too, and is done again with its group.
+  // Off by default.
   void SetPostsAhead(bool on);
   bool PostsMayGoAhead() const;
   // Groups begun on this connection so far: a walk that sees it change while doing a
@@ -193,6 +198,8 @@ class Connection {
 
  private:
   void NoticeOtherPrograms();
+  // Posts may go ahead in the open group (PostsMayGoAhead, but also between units).
+  bool PostsAheadInGroup() const;
   void NoteScriptWrite(std::string_view table);
   [[noreturn]] void GroupUndone(const std::string& why);
   struct Impl;

@@ -82,6 +82,48 @@ TEST_F(Snapshot, AGroupCountsTheUnitsThatWrote) {
   EXPECT_EQ(commits, 6);
 }
 
+// While posts go ahead (a walk that can do its group again), a record's unit takes no
+// savepoint: units that write do not end the group, which goes on to the commit
+// interval. A unit that fails before it wrote has nothing to undo and the group goes
+// on; one that fails after it wrote cannot be undone alone, and the group is lost:
+// nothing commits it until it is rolled back whole.
+TEST_F(Snapshot, WhilePostsGoAheadAUnitTakesNoSavepointAndOneThatFailsAfterItWroteLosesItsGroup) {
+  constexpr int kUnits = 3 * db::Connection::kGuardsPerGroup;
+  run_.SetCommitInterval(std::chrono::hours(1));
+  run_.SetSnapshotGroups(true);
+  run_.SetPostsAhead(true);
+  int commits = 0;
+  run_.SetCommitListener([&commits] { ++commits; });
+  const auto unit = [&](bool write, bool fail) {
+    try {
+      db::RunGuarded(run_, [&] {
+        if (write) run_.Engine().Execute("UPDATE Ord SET Shipped = Shipped + 1 WHERE \"Order\" = 1");
+        if (fail) throw db::DatabaseError("the record's own error");
+      });
+    } catch (const db::DatabaseError& e) {
+      EXPECT_STREQ(e.what(), "the record's own error");
+    }
+  };
+  for (int n = 0; n < kUnits; ++n) unit(true, false);
+  unit(false, true);
+  EXPECT_NO_THROW(run_.CheckWorkIntact()) << "a unit that wrote nothing lost its group";
+  run_.CommitWork();
+  EXPECT_EQ(commits, 1) << "units without savepoints ended the group";
+  EXPECT_EQ(Stored("SELECT \"Shipped\" FROM \"Ord\" WHERE \"Order\" = 1"), Value(kUnits));
+
+  unit(true, false);
+  unit(true, true);
+  try {
+    run_.CommitWork();
+    ADD_FAILURE() << "a group that lost a unit's work was committed";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_TRUE(e.SentAheadLost()) << e.what();
+  }
+  run_.AbandonGroup();
+  EXPECT_EQ(Stored("SELECT \"Shipped\" FROM \"Ord\" WHERE \"Order\" = 1"), Value(kUnits));
+  EXPECT_EQ(commits, 1);
+}
+
 TEST_F(Snapshot, AKeptReadServesOnlyWithinTheGroupThatReadIt) {
   db::Table sys(run_, Def("TblSys", "Sys", "", {}, {}, {"Serial"}));
   sys.Open();
