@@ -6,6 +6,7 @@
 
 #include "app/Datasets.h"
 #include "app/Preflight.h"
+#include "app/RedoableWalk.h"
 #include "app/RunMarker.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -274,68 +275,21 @@ void TFrmQuorvane::WalkOrders() {
 
   // Each order's reads and writes run in a guarded unit: the walk's groups may read
   // from one snapshot (on a server), so that the details read for the next orders
-  // serve them, and a conflict with another program's write retries the order.
-  // On a server an order's row is also posted without waiting for the answer, which
-  // comes with the next request that waits. Should such a post fail, the error comes
-  // at a later order: the group is then rolled back and its orders are done again
-  // from where it began, their posts waiting for their answers up to the order where
-  // the error came, so that the one that failed fails alone, as it would have.
-  RuzuConnection.SetSnapshotGroups(true);
-  RuzuConnection.SetPostsAhead(true);
-  // What the walk had done before an order: to go back to when the group that began
-  // with that order is rolled back.
-  struct Checkpoint {
-    std::optional<db::Table::Bookmark> before;  // the order before it (none: the first)
-    RunReport::Mark report;
-    std::int64_t order = 0;  // orders the walk had gone through
-  };
-  std::optional<db::Table::Bookmark> before;
-  std::int64_t order = 0;       // orders gone through (each once, after a redo too)
-  std::int64_t counted = 0;     // orders shown in the progress
-  std::int64_t waitUntil = -1;  // posts wait for their answers up to this order
-  std::optional<Checkpoint> groupStart;
-  TblOrder.First();
-  for (;;) {
-    const Checkpoint here{before, env_.report->MarkOf(kOrdersPass), order};
-    const std::uint64_t group = RuzuConnection.GroupSerial();
-    try {
-      if (TblOrder.Eof()) {
-        // The last group's posts are answered before the walk counts them stored.
-        RuzuConnection.CommitWork();
-        break;
-      }
-      // A stop comes between orders, with what was done stored.
-      if (env_.stop && env_.stop->Requested()) RuzuConnection.CommitWork();
-      WalkOneOrder(order >= counted);
-      before = TblOrder.GetBookmark();
-      TblOrder.Next();
-    } catch (const db::DatabaseError& e) {
-      // The posts that went ahead are all of the open group: the one that began with
-      // this order, or else with the order groupStart holds.
-      const bool begunHere = RuzuConnection.GroupSerial() != group;
-      if (!e.SentAheadLost() || (!begunHere && !groupStart)) throw;
-      const Checkpoint back = begunHere ? here : *groupStart;
-      RuzuConnection.AbandonGroup();
-      waitUntil = order;
-      RuzuConnection.SetPostsAhead(false);
-      groupStart.reset();
-      env_.report->BackTo(back.report);
-      before = back.before;
-      order = back.order;
-      TblOrder.GoAfter(before ? &*before : nullptr);
-      continue;
-    }
-    if (RuzuConnection.GroupSerial() != group) groupStart = here;
-    if (order >= counted) {
-      progress.Done();
-      counted = order + 1;
-    }
-    if (order == waitUntil) RuzuConnection.SetPostsAhead(true);
-    ++order;
-    ProcessMessages();
-  }
-  RuzuConnection.SetPostsAhead(false);
-  RuzuConnection.SetSnapshotGroups(false);
+  // serve them, and a conflict with another program's write retries the order. On a
+  // server an order's row is also posted without waiting for the answer, and a group
+  // whose post failed is done again (RedoableWalk.h).
+  RedoableWalk walk{.connection = RuzuConnection,
+                    .table = TblOrder,
+                    .report = *env_.report,
+                    .pass = kOrdersPass,
+                    .doRecord = [this](bool firstTime) { WalkOneOrder(firstTime); },
+                    .afterRecord =
+                        [this] {
+                          progress.Done();
+                          ProcessMessages();
+                        },
+                    .stopRequested = [this] { return env_.stop && env_.stop->Requested(); }};
+  walk.Run();
   position_.record.clear();
 }
 

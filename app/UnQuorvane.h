@@ -168,6 +168,8 @@ class TFrmQuorvane {
   struct CustomerFigureFailure {
     std::string record, reason, group;
   };
+  // The current customer of the customer loop, under its guard.
+  void StoreCustomerOfWalk();
   // OpenOrders and StockOrders of the current customer CODE; the figures that could not
   // be computed are added to FAILURES.
   void StoreCurrentCustomerFigures(std::int64_t code, std::vector<CustomerFigureFailure>& failures);

@@ -86,6 +86,9 @@ struct Connection::Impl {
   bool lightUnit = false;
   std::optional<DatabaseError> unitLost;
 
+  // The group is gone (undone or rolled back): no unit is open, nothing is counted.
+  void ForgetGroup();
+
   // Guarded units open now; units of the open group that wrote (a server gives each
   // such savepoint a transaction id of its own, see kGuardsPerGroup); writes through
   // the connection so far, and their count when each open unit began.
@@ -317,13 +320,19 @@ void Connection::CheckWorkIntact() {
     GroupUndone("an error aborted the grouped transaction");
 }
 
+void Connection::Impl::ForgetGroup() {
+  groupOpen = false;
+  guardDepth = 0;
+  writesAtUnitStart.clear();
+  guardsInGroup = 0;
+  recordsInGroup = 0;
+  lightUnit = false;
+  unitLost.reset();
+}
+
 void Connection::GroupUndone(const std::string& why) {
-  impl_->groupOpen = false;
+  impl_->ForgetGroup();
   impl_->workUndone = true;
-  impl_->guardDepth = 0;
-  impl_->writesAtUnitStart.clear();
-  impl_->guardsInGroup = 0;
-  impl_->recordsInGroup = 0;
   // More than one statement is undone: the change list reads every value again.
   if (impl_->changes) impl_->changes->NoteFailedStatement();
   // A transaction the backend keeps open only to be rolled back is ended, so that no
@@ -392,13 +401,7 @@ bool Connection::PostsMayGoAhead() const { return impl_->guardDepth > 0 && Posts
 std::uint64_t Connection::GroupSerial() const { return impl_->groupSerial; }
 
 void Connection::AbandonGroup() {
-  impl_->unitLost.reset();
-  impl_->lightUnit = false;
-  impl_->groupOpen = false;
-  impl_->guardDepth = 0;
-  impl_->writesAtUnitStart.clear();
-  impl_->guardsInGroup = 0;
-  impl_->recordsInGroup = 0;
+  impl_->ForgetGroup();
   if (!impl_->db || impl_->db->AutoCommit()) return;
   try {
     impl_->db->Exec("ROLLBACK");

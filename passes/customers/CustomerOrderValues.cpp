@@ -14,6 +14,7 @@
 // at SiteA1 both figures stay per customer: the stock value reads what it repaired.
 #include "app/UnQuorvane.h"
 
+#include "app/RedoableWalk.h"
 #include "db/DatabaseError.h"
 #include "db/GuardedUnit.h"
 #include "passes/customers/FigureDiagnosis.h"
@@ -108,6 +109,33 @@ void TFrmQuorvane::StoreCurrentCustomerFigures(std::int64_t code, std::vector<Cu
     PostCustomerFigure(QryUpdOpenStock, kStockOrders);
 }
 
+void TFrmQuorvane::StoreCustomerOfWalk() {
+  const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
+  position_.record = "customer " + std::to_string(code);
+  StopIfRequested();
+
+  std::vector<CustomerFigureFailure> failures;
+  const auto listFailures = [&] {
+    for (auto& f : failures) env_.report->Fail("customers", std::move(f.record), std::move(f.reason), std::move(f.group));
+  };
+  try {
+    db::RunGuarded(
+        RuzuConnection,
+        [&] {
+          failures.clear();
+          StoreCurrentCustomerFigures(code, failures);
+        },
+        [&] {
+          TblCustomer.Cancel();
+          for (db::Query* q : {&QryUpdOpenOrd, &QryUpdOpenOrdVrn, &QryUpdOpenStock}) q->Close();
+        });
+  } catch (...) {
+    listFailures();
+    throw;
+  }
+  listFailures();
+}
+
 void TFrmQuorvane::StoreCustomerOrderValues() {
   EnterStep("customer order values");
   // Each customer's reads and writes run in a guarded unit, so that the loop's groups
@@ -115,39 +143,23 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
   // the identifier read once serve every customer of the group, and a conflict with
   // another program's write runs the customer again from its row as stored. Its
   // figures that could not be computed are listed once, as its last attempt left them.
-  RuzuConnection.SetSnapshotGroups(true);
+  // On a server the customer's row is posted without waiting for the answer, and a
+  // group whose post failed is done again (RedoableWalk.h).
   openOrdersAhead_.StartWalk();
   stockOrdersAhead_.StartWalk();
-  for (TblCustomer.First(); !TblCustomer.Eof(); TblCustomer.Next()) {
-    const std::int64_t code = TblCustomer.FieldByName("Code").AsInteger();
-    position_.record = "customer " + std::to_string(code);
-    StopIfRequested();
-
-    std::vector<CustomerFigureFailure> failures;
-    const auto listFailures = [&] {
-      for (auto& f : failures) env_.report->Fail("customers", std::move(f.record), std::move(f.reason), std::move(f.group));
-    };
-    try {
-      db::RunGuarded(
-          RuzuConnection,
-          [&] {
-            failures.clear();
-            StoreCurrentCustomerFigures(code, failures);
-          },
-          [&] {
-            TblCustomer.Cancel();
-            for (db::Query* q : {&QryUpdOpenOrd, &QryUpdOpenOrdVrn, &QryUpdOpenStock}) q->Close();
-          });
-    } catch (...) {
-      listFailures();
-      throw;
-    }
-    listFailures();
-    // The run's own bar does not move here; the views of the whole run do.
-    progress.Done();
-    env_.view->ShowRun(progress);
-  }
-  RuzuConnection.SetSnapshotGroups(false);
+  RedoableWalk walk{.connection = RuzuConnection,
+                    .table = TblCustomer,
+                    .report = *env_.report,
+                    .pass = "customers",
+                    .doRecord = [this](bool) { StoreCustomerOfWalk(); },
+                    .afterRecord =
+                        [this] {
+                          // The run's own bar does not move here; the views of the whole run do.
+                          progress.Done();
+                          env_.view->ShowRun(progress);
+                        },
+                    .stopRequested = [this] { return env_.stop && env_.stop->Requested(); }};
+  walk.Run();
   position_.record.clear();
 }
 

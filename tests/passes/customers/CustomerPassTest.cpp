@@ -341,10 +341,10 @@ TEST_P(CustomerPassTest, StoredOpenOrderScriptAtOrdinarySites) {
 
 // On a server the walk's next customers and the installation identifier are read once
 // per group of customers, and so are both figures of the group's customers (one
-// statement each), which are saved in one write: from 40 to 120 customers (the pass's
-// fixed statements cancel out) the loop waits for each customer's save and a few
-// times per group, well under the three waits a customer's own two reads and a save
-// would make. The figures are the per-customer scripts', a customer without orders
+// statement each), which are saved in one write that goes with the next request that
+// waits: from 40 to 120 customers (the pass's fixed statements cancel out) the loop
+// waits a few times per group, well under one wait a customer, where its own two reads
+// and a save would make three. The figures are the per-customer scripts', a customer without orders
 // included.
 TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
   if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
@@ -369,7 +369,36 @@ TEST_P(CustomerPassTest, TheLoopWaitsForTheFiguresAndSavesOnly) {
     return trips;
   };
   const std::int64_t perEighty = loop(120) - loop(40);
-  EXPECT_LT(perEighty, 80 * 3 / 2) << perEighty << " waits for 80 customers";
+  EXPECT_LT(perEighty, 80 / 2) << perEighty << " waits for 80 customers";
+}
+
+// On a server a customer's save goes ahead. One the server refuses after the loop has
+// gone on stops the pass with the server's reason at that customer, as a save that
+// waited does: the customers before it keep their new figures, the rest their old.
+TEST_P(CustomerPassTest, ASaveRefusedAfterTheLoopWentOnStopsThePassAtItsCustomer) {
+  if (GetParam() != testing::Backend::Postgres) GTEST_SKIP() << "only a server answers a save later";
+  SetSite(SiteProfile::SiteA);
+  constexpr int kCustomers = 30, kRefused = 17;
+  for (int code = 1; code <= kCustomers; ++code) {
+    db.Insert("Customer", {{"Code", code}, {"OpenOrders", 99.0}, {"StockOrders", 99.0}});
+    db.Insert("Order", OrderRow(code, code, {{"Quantity", 10.0}, {"TotalPrice", 2.0 * code}, {"Totproduct", 0.0},
+                                             {"Instock", 0.0}, {"Billed", 0.0}, {"Shipped", 0.0}}));
+  }
+  db.Db().Exec("ALTER TABLE \"Customer\" ADD CONSTRAINT qv_test_refuse CHECK (\"Code\" <> " +
+               std::to_string(kRefused) + " OR \"OpenOrders\" = 99)");
+  std::string error;
+  try {
+    RunCustomerPass();
+  } catch (const db::DatabaseError& e) {
+    error = e.what();
+    EXPECT_FALSE(e.SentAheadLost());
+  }
+  EXPECT_NE(error.find("qv_test_refuse"), std::string::npos) << error;
+  // The refused edit is still open: closing would post it again.
+  frm->TblCustomer.Cancel();
+  frm->RuzuConnection.Disconnect();
+  for (int code = 1; code <= kCustomers; ++code)
+    EXPECT_NEAR(Number("OpenOrders", code), code < kRefused ? 0.2 * code * 10 : 99.0, 1e-9) << "customer " << code;
 }
 
 // One customer's stock value divides by zero among many: the grouped read fails as a
