@@ -51,6 +51,11 @@ namespace {
 
 // Prepared statements forgotten before the server is told, in one command.
 constexpr std::size_t kDeallocateBatch = 64;
+// The most one-row writes kept before they are sent on their own. A pipeline is sent
+// whole before its answers are read, so both sides' socket buffers must hold what is
+// in flight: a few hundred updates and their answers (with the rows a change list
+// captures) stay well within them. A walk waits far sooner, for its next reads.
+constexpr std::size_t kMostWritesKept = 256;
 
 }  // namespace
 
@@ -185,6 +190,7 @@ void PostgresDatabase::Exec(std::string_view sql) {
     for (Kept& k : deferred_)
       if (k.statement) k.statement->Failed(DatabaseError("not run: the transaction was rolled back", 1, k.statement->Sql()));
     deferred_.clear();
+    oneRowWritesKept_ = 0;
   } else if (lost_) {
     // A transaction a write sent ahead left short is never committed, nor gone on with.
     throw DatabaseError(*lost_);
@@ -263,6 +269,7 @@ void PostgresDatabase::SendOneRowWrite(std::string name, const std::string& sql,
   k.text = sql;
   k.noRow = std::move(noRow);
   deferred_.push_back(std::move(k));
+  if (++oneRowWritesKept_ >= kMostWritesKept) SendKeptPipeline();
 }
 
 void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
@@ -304,6 +311,7 @@ void PostgresDatabase::TakeOneRowAnswer(const Kept& k, pg_result* r, bool sent) 
 void PostgresDatabase::SendKeptPipeline() {
   std::vector<Kept> kept = std::move(deferred_);
   deferred_.clear();
+  oneRowWritesKept_ = 0;
   roundTrips_.Count("(pipeline)");
   if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("cannot send requests in a pipeline: " +
                                                            std::string(PQerrorMessage(conn_)));
@@ -370,6 +378,7 @@ pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, co
   // The kept savepoint commands and one-row writes, then this request, in one pipeline.
   std::vector<Kept> kept = std::move(deferred_);
   deferred_.clear();
+  oneRowWritesKept_ = 0;
   bool sent = true;
   for (const Kept& k : kept) sent = sent && SendKept(k);
   sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 0) == 1 &&

@@ -156,6 +156,7 @@ class PostgresDatabase final : public Database {
     std::string noRow;    // its error when it writes no row
   };
   std::vector<Kept> deferred_;  // requests not yet sent, in order
+  std::size_t oneRowWritesKept_ = 0;  // of them, one-row writes
   bool KeepsExecutions() const;  // executions a statement collects are kept
   bool KeepsOneRowWrites() const;
   // Sends K in the pipeline the session is in; false when libpq refused it.
