@@ -309,11 +309,12 @@ void Connection::CommitBeforeError() {
 }
 
 void Connection::CheckWorkIntact() {
-  if (impl_->unitLost) throw *impl_->unitLost;
-  // A write sent ahead was lost: the walk that sent it rolls the group back and does
-  // its records again, which no guard may take for one record's error.
+  // A write sent ahead was lost, or a unit's work could not be undone alone: the walk
+  // rolls the group back and does its records again, which no guard may take for one
+  // record's error. The server's reason, where there is one, is the one told.
   if (impl_->db)
     if (const DatabaseError* lost = impl_->db->SentAheadError()) throw DatabaseError(*lost).SetSentAheadLost();
+  if (impl_->unitLost) throw *impl_->unitLost;
   if (impl_->groupOpen && impl_->db && impl_->db->AutoCommit())
     GroupUndone("the database rolled back the grouped transaction by itself");
   if (impl_->db && impl_->db->TransactionFailed())

@@ -188,7 +188,8 @@ void PostgresDatabase::Exec(std::string_view sql) {
     // Whatever is kept would be undone with the rest; sent now, a kept savepoint
     // command would fail in a failed transaction and keep the rollback from running.
     for (Kept& k : deferred_)
-      if (k.statement) k.statement->Failed(DatabaseError("not run: the transaction was rolled back", 1, k.statement->Sql()));
+      if (k.statement)
+        k.statement->Failed(DatabaseError("not run: the transaction was rolled back", 1, k.statement->Sql()));
     deferred_.clear();
     oneRowWritesKept_ = 0;
   } else if (lost_) {
@@ -277,7 +278,8 @@ void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
 }
 
 bool PostgresDatabase::SendKept(const Kept& k) {
-  if (!k.statement && !k.oneRow) return PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  if (!k.statement && !k.oneRow)
+    return PQsendQueryParams(conn_, k.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
   // libpq copies the values into its buffer as it sends.
   const std::vector<const char*> values = k.params.Pointers();
   return PQsendQueryPrepared(conn_, k.sql.c_str(), k.params.Count(), values.data(), k.params.lengths.data(),
