@@ -390,6 +390,17 @@ void Connection::BeginGuarded() {
   impl_->writesAtUnitStart.push_back(impl_->writes);
 }
 
+void Connection::ReclaimSpace(const std::string& table) {
+  if (!impl_->db || !impl_->db->DeletedRowsKeepSpace() || impl_->guardDepth > 0) return;
+  CommitWork();
+  try {
+    const TableInfo* info = GetCatalog().FindTable(table);
+    if (info && !info->temporary) impl_->db->ReclaimSpace(info->name);
+  } catch (const DatabaseError& e) {
+    if (e.Fatal()) throw;
+  }
+}
+
 void Connection::SetPostsAhead(bool on) { impl_->postsAhead = on; }
 
 bool Connection::PostsAheadInGroup() const {

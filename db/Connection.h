@@ -136,6 +136,13 @@ class Connection {
   // in it are to be done again. Throws a Fatal() error when the rollback fails.
   void AbandonGroup();
 
+  // Makes the space of the rows TABLE (any letter case) no longer holds reusable now, where
+  // the database would keep it until later (Database::DeletedRowsKeepSpace): commits
+  // the open group first. A work table emptied and filled once per item of a pass
+  // would otherwise grow with every item, and every statement on it read it all.
+  // Outside a guarded unit. Only a fatal error is thrown: reclaiming is an economy.
+  void ReclaimSpace(const std::string& table);
+
   // Guarded units: work whose failure is one record's or one statement's (a statement
   // of a TRY block, an order under the per-order guard, a guarded open). Where a
   // failed statement aborts the whole transaction (Dialect::

@@ -117,6 +117,15 @@ class Database {
   // Default: false, as an embedded database answers within the process.
   virtual bool SendsWithoutWaiting() const { return false; }
 
+  // Whether a deleted or updated row keeps its space until the database reclaims it
+  // later (a server's old row versions, which its scans still read), and reclaims it
+  // now for TABLE, outside a transaction: for a work table the run empties and fills
+  // many times. Another session's older snapshot may keep some rows; a table the run
+  // may not vacuum is left as it is. Default: no, as SQLite reuses a deleted row's
+  // space at once; ReclaimSpace then does nothing.
+  virtual bool DeletedRowsKeepSpace() const { return false; }
+  virtual void ReclaimSpace(const std::string& table) { (void)table; }
+
   // The error of a write sent with Statement::SendOneRowWrite that failed or wrote no
   // row, from when its answer came until the transaction is rolled back; null while
   // there is none. Default: null, as such writes are never kept.

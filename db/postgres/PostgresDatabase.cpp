@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/DatabaseError.h"
+#include "db/SqlQuote.h"
 #include "db/postgres/PostgresCatalogSource.h"
 #include "db/postgres/PostgresChangeRecorder.h"
 #include "db/postgres/PostgresChangeTracker.h"
@@ -214,6 +215,10 @@ void PostgresDatabase::Exec(std::string_view sql) {
   if (rolledBack && recorder_) recorder_->NoteCommand("ROLLBACK");
   if (rolledBack)
     throw DatabaseError("COMMIT rolled back a transaction that an earlier error had aborted", 1, text).SetFatal();
+}
+
+void PostgresDatabase::ReclaimSpace(const std::string& table) {
+  Exec("VACUUM (TRUNCATE false) " + QuoteName(table));
 }
 
 std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std::string& index) {

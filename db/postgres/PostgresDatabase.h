@@ -107,6 +107,10 @@ class PostgresDatabase final : public Database {
   // ends; COMMIT is refused. A ROLLBACK drops what is kept unsent.
   void SendOneRowWrite(std::string name, const std::string& sql, EncodedParams params, std::string noRow);
   const DatabaseError* SentAheadError() const override { return lost_ ? &*lost_ : nullptr; }
+  // VACUUM without giving pages back to the file system, which would take a lock
+  // that shuts other sessions out of the table for a moment.
+  bool DeletedRowsKeepSpace() const override { return true; }
+  void ReclaimSpace(const std::string& table) override;
 
   // For the change tracker (PostgresChangeTracker.h). SnapshotEpoch(): equal answers
   // mean that both reads saw one snapshot: the session is in the same repeatable-read

@@ -53,6 +53,10 @@ void TFrmQuorvane::RunNeedScript(const std::string& description) {
   QueryNeedOrderP.Close();
   QueryNeedOrderP.SetLine(kNeedScriptRawLine, NeedScriptRawLine(description));
   RunRawScript(QueryNeedOrderP);
+  // The script empties its work table and fills it again, for every raw material: on
+  // a server the emptied rows' space is reclaimed now, else every run of the script
+  // would read all the rows of the runs before it.
+  RuzuConnection.ReclaimSpace("SetTemp");
 }
 
 void TFrmQuorvane::RawIntNew() {

@@ -378,5 +378,39 @@ TEST(PostgresBackend, AWorkTableMadeAgainTakesNoExclusiveLock) {
   EXPECT_EQ(ScalarOf(pg.Db(), "SELECT string_agg(\"OrderNo\"::text, ',') FROM \"SetTemp\""), Value("3"));
 }
 
+// A work table emptied and filled again for each of many items keeps the space of
+// what it held before on a server, which every statement on it then reads: reclaimed
+// after each item, the table stays the size of one item's rows.
+TEST(PostgresBackend, AWorkTableFilledManyTimesStaysTheSizeOfOneFillWhenItsSpaceIsReclaimed) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  std::string error;
+  db::Connection c;
+  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
+  c.Connect();
+  c.Engine().Execute("CREATE TABLE SetTemp (OrderNo INTEGER, Note CHAR(100))");
+  c.CommitWork();
+  const auto pages = [&] {
+    return ScalarOf(pg.Db(), "SELECT pg_relation_size('\"SetTemp\"') / current_setting('block_size')::int")
+        .Integer();
+  };
+  const auto fill = [&](bool reclaim) {
+    for (int item = 0; item < 20; ++item) {
+      c.Engine().Execute("DELETE FROM SetTemp; INSERT INTO SetTemp (OrderNo, Note) "
+                         "SELECT 1, 'x' FROM Numbers");
+      c.Engine().Execute("UPDATE SetTemp SET OrderNo = 2");
+      if (reclaim) c.ReclaimSpace("settemp");
+    }
+    c.CommitWork();
+  };
+  pg.Db().Exec("CREATE TABLE \"Numbers\" (n bigint); INSERT INTO \"Numbers\" SELECT generate_series(1, 2000)");
+  fill(true);
+  const std::int64_t reclaimed = pages();
+  fill(false);
+  const std::int64_t kept = pages();
+  EXPECT_LE(reclaimed, 2 * 2000 * 2 * 140 / 8192 + 8) << "the reclaimed table grew with the items";
+  EXPECT_GT(kept, 5 * reclaimed) << "the table kept no more than one fill without reclaiming";
+}
+
 }  // namespace
 }  // namespace quorvane::testing
