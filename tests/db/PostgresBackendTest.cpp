@@ -379,9 +379,11 @@ TEST(PostgresBackend, AWorkTableMadeAgainTakesNoExclusiveLock) {
 }
 
 // A work table emptied and filled again for each of many items keeps the space of
-// what it held before on a server, which every statement on it then reads: reclaimed
-// after each item, the table stays the size of one item's rows.
-TEST(PostgresBackend, AWorkTableFilledManyTimesStaysTheSizeOfOneFillWhenItsSpaceIsReclaimed) {
+// what it held before on a server, which every statement on it then reads, until a
+// vacuum: reclaiming it vacuums the table as stored (named here in another letter
+// case), in its own transaction, once per item. How much a vacuum frees depends on the
+// other sessions' snapshots, so the vacuums are what is counted.
+TEST(PostgresBackend, ReclaimingAWorkTablesSpaceVacuumsItAfterEachItem) {
   QUORVANE_REQUIRE_PG();
   PgTestDatabase pg;
   std::string error;
@@ -390,26 +392,18 @@ TEST(PostgresBackend, AWorkTableFilledManyTimesStaysTheSizeOfOneFillWhenItsSpace
   c.Connect();
   c.Engine().Execute("CREATE TABLE SetTemp (OrderNo INTEGER, Note CHAR(100))");
   c.CommitWork();
-  const auto pages = [&] {
-    return ScalarOf(pg.Db(), "SELECT pg_relation_size('\"SetTemp\"') / current_setting('block_size')::int")
-        .Integer();
+  const auto vacuums = [&] {
+    return ScalarOf(pg.Db(), "SELECT vacuum_count FROM pg_stat_user_tables WHERE relname = 'SetTemp' AND "
+                             "schemaname = '" + pg.Schema() + "'");
   };
-  const auto fill = [&](bool reclaim) {
-    for (int item = 0; item < 20; ++item) {
-      c.Engine().Execute("DELETE FROM SetTemp; INSERT INTO SetTemp (OrderNo, Note) "
-                         "SELECT 1, 'x' FROM Numbers");
-      c.Engine().Execute("UPDATE SetTemp SET OrderNo = 2");
-      if (reclaim) c.ReclaimSpace("settemp");
-    }
-    c.CommitWork();
-  };
-  pg.Db().Exec("CREATE TABLE \"Numbers\" (n bigint); INSERT INTO \"Numbers\" SELECT generate_series(1, 2000)");
-  fill(true);
-  const std::int64_t reclaimed = pages();
-  fill(false);
-  const std::int64_t kept = pages();
-  EXPECT_LE(reclaimed, 2 * 2000 * 2 * 140 / 8192 + 8) << "the reclaimed table grew with the items";
-  EXPECT_GT(kept, 5 * reclaimed) << "the table kept no more than one fill without reclaiming";
+  for (int item = 0; item < 5; ++item) {
+    c.Engine().Execute("DELETE FROM SetTemp; INSERT INTO SetTemp (OrderNo, Note) VALUES (1, 'x')");
+    ASSERT_TRUE(c.InWork());
+    c.ReclaimSpace("settemp");
+    EXPECT_FALSE(c.InWork()) << "the item's group was left open";
+  }
+  EXPECT_EQ(vacuums(), Value(5));
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"SetTemp\""), Value(1));
 }
 
 }  // namespace
