@@ -198,6 +198,10 @@ void Table::Open() {
   try {
     const TableInfo* info = m.conn.GetCatalog().FindTable(def_.table);
     if (!info) throw DatabaseError(who + ": table '" + def_.table + "' not found");
+    const bool server = m.conn.Database().SendsWithoutWaiting();
+    m.walkAhead = server ? kWalkAheadOnServer : kWalkAhead;
+    m.findAheadKeys = server ? kFindAheadKeysOnServer : kFindAheadKeys;
+    m.findAheadRows = server ? kFindAheadRowsOnServer : kFindAheadRows;
 
     // The index: by tag (an index named <Table>_<Tag>) or by its leading columns.
     m.keyColumns.clear();
@@ -464,7 +468,7 @@ void Table::Impl::StepAfter(const TableDef& def, const std::vector<Value>& keys,
   if (linked == 0) {
     // Reads the records after this one too; the next steps take them while the
     // table stays as it is.
-    KeptRows kept = ReadKept(st, Stamp(), kWalkAhead);
+    KeptRows kept = ReadKept(st, Stamp(), walkAhead);
     LoadKept(kept, 0);
     kept.next = 1;
     ahead = std::move(kept);

@@ -53,16 +53,21 @@ std::optional<Value> ForColumn(const Value& v, ColumnType type);
 // master's details are a handful of rows; a longer group goes on with keyset steps.
 constexpr size_t kGroupRows = 64;
 
-// The most records a walk's keyset step reads ahead.
+// The most records a walk's keyset step reads ahead; on a server, where each read is a
+// round trip and a group of the walk takes up to a second of records, more.
 constexpr size_t kWalkAhead = 64;
+constexpr size_t kWalkAheadOnServer = 256;
 
 // The most keys whose FindKey result a table keeps (see foundKeys).
 constexpr size_t kFoundKeys = 16384;
 
 // The most keys one FindKey asks for, its own and those read ahead (see
 // SetFindAheadSource), and the most rows that read returns (keys may repeat).
+// On a server, four times as many.
 constexpr size_t kFindAheadKeys = 32;
 constexpr size_t kFindAheadRows = 256;
+constexpr size_t kFindAheadKeysOnServer = 128;
+constexpr size_t kFindAheadRowsOnServer = 1024;
 
 // The most records a detail that follows its master reads in one statement: the
 // records of the master's key and of the keys after it. Inside a snapshot group that
@@ -118,6 +123,12 @@ struct Table::Impl {
   int firstFreeParam = 1;
 
   std::unique_ptr<Statement> first, count, find, reload, group;
+
+  // How far the reads ahead go (kWalkAhead, kFindAheadKeys, kFindAheadRows or their
+  // server's counterparts), set at Open from the backend.
+  size_t walkAhead = table_detail::kWalkAhead;
+  size_t findAheadKeys = table_detail::kFindAheadKeys;
+  size_t findAheadRows = table_detail::kFindAheadRows;
 
   // A linked detail reads the records of its master's key in one statement at First
   // and serves Next from them while the connection's ReadStamp for the table stays
@@ -230,8 +241,8 @@ struct Table::Impl {
   std::string CountSql() const;
   // FindKey's statement: the first record whose first key column equals ?firstFreeParam.
   std::string FindSql() const;
-  // The records whose first key column is one of kFindAheadKeys parameters (bound from
-  // firstFreeParam on), in index order, at most kFindAheadRows.
+  // The records whose first key column is one of findAheadKeys parameters (bound from
+  // firstFreeParam on), in index order, at most findAheadRows.
   std::string FindAheadSql() const;
   // The current record again (the row bound as ?1), for Cancel.
   std::string ReloadSql() const;

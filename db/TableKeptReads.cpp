@@ -196,7 +196,7 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
   // to ask for; the answers are this table's as it is now.
   std::vector<std::int64_t> keys{key.Integer()};
   for (const Value& ahead : findAheadSource->ReadAheadValues(findAheadField)) {
-    if (keys.size() >= kFindAheadKeys) break;
+    if (keys.size() >= findAheadKeys) break;
     const auto v = ForColumn(ahead, keyType);
     if (!v || !v->IsInteger()) continue;
     const std::int64_t k = v->Integer();
@@ -207,10 +207,10 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
 
   Statement& st = Prepared(findAhead, FindAheadSql());
   BindCommon(def, st);
-  for (size_t i = 0; i < kFindAheadKeys; ++i)
+  for (size_t i = 0; i < findAheadKeys; ++i)
     st.Bind(firstFreeParam + static_cast<int>(i), i < keys.size() ? Value(keys[i]) : Value());
   // In index order, so the first row of a key is its answer, as FindKey's own read.
-  const KeptRows rows = ReadKept(st, stamp, kFindAheadRows);
+  const KeptRows rows = ReadKept(st, stamp, findAheadRows);
   const size_t width = selectedFields.size();
   std::map<std::int64_t, KeptRows> answers;
   std::optional<std::int64_t> lastKey;
@@ -223,7 +223,7 @@ std::optional<Table::Impl::KeptRows> Table::Impl::ReadFoundAhead(const TableDef&
                                                                rows.values.begin() + (i + 1) * width}, 0});
   }
   // Cut at the row limit: a key after the last one read may have rows not read.
-  const bool cut = rows.rowIds.size() >= kFindAheadRows;
+  const bool cut = rows.rowIds.size() >= findAheadRows;
   std::optional<KeptRows> asked;
   for (const std::int64_t k : keys) {
     const auto it = answers.find(k);

@@ -118,7 +118,7 @@ void Table::Impl::ComposeOrder() {
 
 // The keyset step: the records after the current one in index order (its key values
 // bound from firstFreeParam on, a null key column bound not at all), at most
-// kWalkAhead of them. NULLS: per key column after the linked ones, whether the
+// walkAhead of them. NULLS: per key column after the linked ones, whether the
 // current record's value is null.
 std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
   int p = firstFreeParam;
@@ -158,7 +158,7 @@ std::string Table::Impl::KeysetStepSql(const std::vector<bool>& nulls) const {
   // plainly (see ComposeOrder).
   const bool firstHasValue = nulls.empty() || !nulls[0];
   return selectSql + "(" + whereSql + ") AND " + after + (firstHasValue ? stepOrderSql : orderSql) + " LIMIT " +
-         std::to_string(kWalkAhead);
+         std::to_string(walkAhead);
 }
 
 // "UPDATE t SET c = ?1, ... WHERE <the row> = ?N" for the fields CHANGED; while a
@@ -188,9 +188,9 @@ std::string Table::Impl::FindSql() const {
 
 std::string Table::Impl::FindAheadSql() const {
   std::vector<std::string> params;
-  for (size_t i = 0; i < kFindAheadKeys; ++i) params.push_back(dialect.Parameter(firstFreeParam + static_cast<int>(i)));
+  for (size_t i = 0; i < findAheadKeys; ++i) params.push_back(dialect.Parameter(firstFreeParam + static_cast<int>(i)));
   return selectSql + "(" + whereSql + ") AND " + QuoteName(keyColumns[0]) + " IN (" + Joined(params, ", ") + ")" +
-         orderSql + " LIMIT " + std::to_string(kFindAheadRows);
+         orderSql + " LIMIT " + std::to_string(findAheadRows);
 }
 
 std::string Table::Impl::ReloadSql() const { return selectSql + rowSql + " = " + dialect.Parameter(1); }
