@@ -1,5 +1,7 @@
 #include "passes/customers/CustomerFigureAhead.h"
 
+#include <algorithm>
+
 #include "db/Catalog.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -72,7 +74,7 @@ void CustomerFigureAhead::Read(std::int64_t code, const std::vector<db::Value>& 
   k.first = k.last = code;
   // The customers after this one that the group can still take (the connection's
   // estimate counts this one too).
-  size_t ahead = next.size();
+  size_t ahead = std::min(next.size(), kMostCustomersAhead);
   if (const auto left = connection_.GuardedUnitsLeftInGroup())
     ahead = std::min(ahead, static_cast<size_t>(std::max(0, *left - 1)));
   for (size_t i = 0; i < ahead; ++i)

@@ -9,8 +9,8 @@
 // CODE and the connection's ReadStamp of the script's table is the one it was read
 // under: the same snapshot, nothing written to the table since. Otherwise it reads
 // the codes from CODE up to the last of NEXT (the walk's next customers, as many as
-// the snapshot group can still take) in one statement, under a guarded unit of its
-// own.
+// the snapshot group can still take, at most kMostCustomersAhead) in one statement,
+// under a guarded unit of its own.
 //
 // It answers nullopt where the caller must run the per-customer script: another
 // backend, a script not of the grouped shape, a key column that is not an integer,
@@ -40,6 +40,11 @@ namespace quorvane {
 
 class CustomerFigureAhead {
  public:
+  // The most customers after the one asked for that one grouped read covers. Each read
+  // names its range of codes in its text, planned anew by the server; reads of up to
+  // 256 customers made the pass at 200,000 orders 2.5 times as long as reads of 64.
+  static constexpr std::size_t kMostCustomersAhead = 64;
+
   // COMPONENT names the grouped query in messages; VALUE_FIELD is the script's result
   // field that holds the figure.
   CustomerFigureAhead(db::Connection& connection, std::string component, std::string valueField);
