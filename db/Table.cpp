@@ -202,6 +202,7 @@ void Table::Open() {
     m.walkAhead = server ? kWalkAheadOnServer : kWalkAhead;
     m.findAheadKeys = server ? kFindAheadKeysOnServer : kFindAheadKeys;
     m.findAheadRows = server ? kFindAheadRowsOnServer : kFindAheadRows;
+    m.followRows = server ? kFollowRowsOnServer : kFollowRows;
 
     // The index: by tag (an index named <Table>_<Tag>) or by its leading columns.
     m.keyColumns.clear();

@@ -75,6 +75,8 @@ constexpr size_t kFindAheadRowsOnServer = 1024;
 // kFollowRowsLeast.
 constexpr size_t kFollowRows = 256;
 constexpr size_t kFollowRowsLeast = 8;
+// On a server, where a group of the walk takes up to a second of records, more.
+constexpr size_t kFollowRowsOnServer = 1024;
 
 // Remembered FieldByName lookups, by where the asked name's characters are: the
 // passes ask with the same literal names for every record.
@@ -124,11 +126,12 @@ struct Table::Impl {
 
   std::unique_ptr<Statement> first, count, find, reload, group;
 
-  // How far the reads ahead go (kWalkAhead, kFindAheadKeys, kFindAheadRows or their
-  // server's counterparts), set at Open from the backend.
+  // How far the reads ahead go (kWalkAhead, kFindAheadKeys, kFindAheadRows, kFollowRows
+  // or their server's counterparts), set at Open from the backend.
   size_t walkAhead = table_detail::kWalkAhead;
   size_t findAheadKeys = table_detail::kFindAheadKeys;
   size_t findAheadRows = table_detail::kFindAheadRows;
+  size_t followRows = table_detail::kFollowRows;  // or kFollowRowsOnServer
 
   // A linked detail reads the records of its master's key in one statement at First
   // and serves Next from them while the connection's ReadStamp for the table stays
@@ -280,7 +283,7 @@ struct Table::Impl {
   // cannot serve (a key that is not a number, or one key filling the whole read).
   bool ReadFollowing(const TableDef& def, double key);
 
-  // The rows a following read asks for: kFollowRows, or inside a guarded unit of a
+  // The rows a following read asks for: followRows, or inside a guarded unit of a
   // group that counts its units about the records of the masters the group can still
   // take (at the records per master served so far), since what a read takes past the
   // group's commit is read again in the next group. At least the most records one

@@ -107,14 +107,14 @@ bool Table::Impl::ReadFollowing(const TableDef& def, double key) {
 
 size_t Table::Impl::FollowReadRows() const {
   const auto left = conn.GuardedUnitsLeftInGroup();
-  if (!left || followMasters == 0) return kFollowRows;
+  if (!left || followMasters == 0) return followRows;
   // This master and those after it in the group, at the mean rounded up and a quarter
   // more, so that a group whose masters have a few more records than the mean still
   // needs one read.
   const std::int64_t masters = *left + 1;
   const std::int64_t wanted = (followRowsServed * masters * 5 + followMasters * 4 - 1) / (followMasters * 4);
   const size_t rows = std::max(static_cast<size_t>(wanted), followMostOfOneMaster + 1);
-  return std::clamp(rows, kFollowRowsLeast, kFollowRows);
+  return std::clamp(rows, kFollowRowsLeast, followRows);
 }
 
 // Reads the records of the master's key, at most kGroupRows, and shows the first.
