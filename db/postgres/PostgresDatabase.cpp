@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "db/DatabaseError.h"
 #include "db/SqlQuote.h"
@@ -198,7 +199,7 @@ void PostgresDatabase::Exec(std::string_view sql) {
     throw DatabaseError(*lost_);
   }
   // Kept executions go in a pipeline of their own, which a simple query cannot carry.
-  if (KeepsExecutions() || KeepsOneRowWrites()) SendKeptPipeline();
+  if (KeepsPrepared()) SendKeptPipeline();
   // The kept commands first, in the same simple query: the server runs them in order
   // and stops at the first that fails, whose error is the result.
   std::string sent;
@@ -239,7 +240,7 @@ std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std
 
 void PostgresDatabase::FlushDeferred() {
   if (deferred_.empty()) return;
-  if (KeepsExecutions() || KeepsOneRowWrites()) {
+  if (KeepsPrepared()) {
     SendKeptPipeline();
     return;
   }
@@ -254,9 +255,7 @@ bool PostgresDatabase::KeepsExecutions() const {
   return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.statement != nullptr; });
 }
 
-bool PostgresDatabase::KeepsOneRowWrites() const {
-  return std::any_of(deferred_.begin(), deferred_.end(), [](const Kept& k) { return k.oneRow; });
-}
+bool PostgresDatabase::KeepsPrepared() const { return KeepsExecutions() || oneRowWritesKept_ > 0; }
 
 void PostgresDatabase::SendWithoutWaiting(PostgresStatement* statement, std::string name, EncodedParams params) {
   Kept k;
@@ -315,20 +314,24 @@ void PostgresDatabase::TakeOneRowAnswer(const Kept& k, pg_result* r, bool sent) 
   if (lost_) lost_->SetSentAheadLost();
 }
 
-void PostgresDatabase::SendKeptPipeline() {
+void PostgresDatabase::SendKeptPipeline() { SendKeptWith({}); }
+
+pg_result* PostgresDatabase::SendKeptWith(const std::function<bool()>& sendRequest) {
   std::vector<Kept> kept = std::move(deferred_);
   deferred_.clear();
   oneRowWritesKept_ = 0;
-  roundTrips_.Count("(pipeline)");
-  if (PQenterPipelineMode(conn_) != 1) throw DatabaseError("cannot send requests in a pipeline: " +
-                                                           std::string(PQerrorMessage(conn_)));
+  // A request of its own counts its round trip where it is made.
+  if (!sendRequest) roundTrips_.Count("(pipeline)");
+  if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn_) != 1)
+    throw DatabaseError("cannot send requests in a pipeline: " + std::string(PQerrorMessage(conn_)));
   bool sent = true;
   for (std::size_t i = 0; i < kept.size() && sent; ++i) sent = SendKept(kept[i]);
-  sent = sent && PQpipelineSync(conn_) == 1;
+  sent = sent && (!sendRequest || sendRequest()) && PQpipelineSync(conn_) == 1;
   // The answers are looked at once the pipeline is over, when the session's state
   // says again whether a transaction is open.
   std::vector<pg_result*> results;
   for (std::size_t i = 0; i < kept.size(); ++i) results.push_back(sent ? NextPipelineResult() : nullptr);
+  pg_result* result = sent && sendRequest ? NextPipelineResult() : nullptr;
   if (sent) AwaitPipelineSync();
   PQexitPipelineMode(conn_);
   pg_result* failed = nullptr;  // the first kept command that failed
@@ -367,9 +370,14 @@ void PostgresDatabase::SendKeptPipeline() {
   }
   if (lost_) {
     PQclear(failed);
+    PQclear(result);
     throw DatabaseError(*lost_);
   }
-  if (failed) Check(failed, failedSql);  // throws
+  if (failed) {
+    PQclear(result);
+    Check(failed, failedSql);  // throws
+  }
+  return result;
 }
 
 pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
@@ -383,47 +391,8 @@ pg_result* PostgresDatabase::ExecPrepared(const std::string& name, int count, co
     return PQexecPrepared(conn_, name.c_str(), count, values, lengths, formats, 0);
   }
   // The kept savepoint commands and one-row writes, then this request, in one pipeline.
-  std::vector<Kept> kept = std::move(deferred_);
-  deferred_.clear();
-  oneRowWritesKept_ = 0;
-  bool sent = true;
-  for (const Kept& k : kept) sent = sent && SendKept(k);
-  sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 0) == 1 &&
-         PQpipelineSync(conn_) == 1;
-  pg_result* failed = nullptr;  // the first kept command that failed
-  std::string failedSql;
-  pg_result* result = nullptr;
-  std::vector<pg_result*> results;
-  if (sent) {
-    for (std::size_t i = 0; i < kept.size(); ++i) results.push_back(NextPipelineResult());
-    result = NextPipelineResult();
-    AwaitPipelineSync();
-  } else {
-    results.assign(kept.size(), nullptr);
-  }
-  PQexitPipelineMode(conn_);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    pg_result* r = results[i];
-    if (kept[i].oneRow) {
-      TakeOneRowAnswer(kept[i], r, sent);
-    } else if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
-      // After a failure the server skips the rest (PGRES_PIPELINE_ABORTED).
-      failed = r;
-      failedSql = kept[i].sql;
-    } else {
-      PQclear(r);
-    }
-  }
-  if (lost_) {
-    PQclear(failed);
-    PQclear(result);
-    throw DatabaseError(*lost_);
-  }
-  if (failed) {
-    PQclear(result);
-    Check(failed, failedSql);  // throws
-  }
-  return result;
+  return SendKeptWith(
+      [&] { return PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 0) == 1; });
 }
 
 std::unique_ptr<Statement> PostgresDatabase::Prepare(std::string_view sql) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -162,7 +163,9 @@ class PostgresDatabase final : public Database {
   std::vector<Kept> deferred_;  // requests not yet sent, in order
   std::size_t oneRowWritesKept_ = 0;  // of them, one-row writes
   bool KeepsExecutions() const;  // executions a statement collects are kept
-  bool KeepsOneRowWrites() const;
+  // Executions of prepared statements are kept (a statement's or one-row writes):
+  // only a pipeline carries them.
+  bool KeepsPrepared() const;
   // Sends K in the pipeline the session is in; false when libpq refused it.
   bool SendKept(const Kept& k);
   // Checks the answer R to the one-row write K (SENT: the pipeline went out), keeping
@@ -170,6 +173,11 @@ class PostgresDatabase final : public Database {
   void TakeOneRowAnswer(const Kept& k, pg_result* r, bool sent);
   // Sends the kept requests in one pipeline and hands out their answers.
   void SendKeptPipeline();
+  // The same with the request SEND_REQUEST sends (false: libpq refused it) after them,
+  // in the same pipeline (entered already or now); returns that request's result, for
+  // the caller to check and free (null without one). A kept request that failed is
+  // raised instead, its one-row writes' as SentAheadLost.
+  pg_result* SendKeptWith(const std::function<bool()>& sendRequest);
   // See SnapshotEpoch and UnknownWrites.
   void NoteCommandOutcome(pg_result* result, const std::string& sql);
   std::uint64_t epoch_ = 0;
