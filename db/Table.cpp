@@ -439,19 +439,28 @@ void Table::Next() {
     m.conn.MaybeCommit();
     return;
   }
+  // Keyset step: the first record after the current one in index order. The key
+  // values come from the current record, so rows updated meanwhile are neither
+  // skipped nor seen twice, and no cursor stays open between calls.
+  MoveAfter(m.CurrentKeys(), m.row);
+}
+
+void Table::MoveAfter(const std::vector<Value>& keys, RowId after) {
+  Impl& m = *impl_;
   try {
-    // Keyset step: the first record after the current one in index order. The key
-    // values come from the current record, so rows updated meanwhile are neither
-    // skipped nor seen twice, and no cursor stays open between calls.
-    std::vector<Value> keys;
-    for (size_t i = m.linked; i < m.keyFields.size(); ++i) keys.push_back(m.fields[m.keyFields[i]]->RawValue());
-    m.StepAfter(def_, keys, m.row);
+    m.StepAfter(def_, keys, after);
   } catch (...) {
     m.conn.CommitBeforeError();
     throw;
   }
   Moved();
   m.conn.MaybeCommit();
+}
+
+std::vector<Value> Table::Impl::CurrentKeys() const {
+  std::vector<Value> keys;
+  for (size_t i = linked; i < keyFields.size(); ++i) keys.push_back(fields[keyFields[i]]->RawValue());
+  return keys;
 }
 
 void Table::Impl::StepAfter(const TableDef& def, const std::vector<Value>& keys, RowId after) {
@@ -482,10 +491,7 @@ Table::Bookmark Table::GetBookmark() {
   Sync();
   Impl& m = *impl_;
   if (m.eof || m.linked > 0) throw DatabaseError(def_.table + ": no record of a walk to mark");
-  Bookmark b;
-  for (size_t k : m.keyFields) b.keys.push_back(m.fields[k]->RawValue());
-  b.row = m.row;
-  return b;
+  return Bookmark{m.CurrentKeys(), m.row};
 }
 
 void Table::GoAfter(const Bookmark* bookmark) {
@@ -499,18 +505,10 @@ void Table::GoAfter(const Bookmark* bookmark) {
   }
   m.ahead.reset();
   m.firstKept.reset();
-  if (!bookmark) {
+  if (bookmark)
+    MoveAfter(bookmark->keys, bookmark->row);
+  else
     First();
-    return;
-  }
-  try {
-    m.StepAfter(def_, bookmark->keys, bookmark->row);
-  } catch (...) {
-    m.conn.CommitBeforeError();
-    throw;
-  }
-  Moved();
-  m.conn.MaybeCommit();
 }
 
 bool Table::Eof() const {

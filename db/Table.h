@@ -150,6 +150,9 @@ class Table {
   void ResolveEdit();         // a move while editing: post when modified, else cancel
   void MasterMoved();         // the master's record changed: settle edits down the chain
   void Moved();               // this table's record changed: tell the details
+  // Shows the first visible record after the one whose key columns (from the linked
+  // ones on) hold KEYS and whose row is AFTER: the keyset step of Next and GoAfter.
+  void MoveAfter(const std::vector<Value>& keys, RowId after);
   void Want(size_t field);    // fetch this field's column from now on, and for the current record
   struct Impl;
   TableDef def_;

@@ -234,6 +234,8 @@ struct Table::Impl {
   // The keyset step's statement for the pattern of null key columns NULLS.
   std::string KeysetStepSql(const std::vector<bool>& nulls) const;
 
+  // The current record's key values, from the columns after the linked ones.
+  std::vector<Value> CurrentKeys() const;
   // Shows the first visible record after the one whose key columns (from `linked` on)
   // hold KEYS and whose row is AFTER, and reads the records after it ahead.
   void StepAfter(const TableDef& def, const std::vector<Value>& keys, RowId after);
