@@ -52,10 +52,8 @@ TEST(PostgresPlans, ATextLookupOfTheRunSeeksInTheCompanionIndexUnderTheTextRule)
       "INSERT INTO \"Lam\" (\"Order\", \"Sub\", \"Qty\") SELECT n, 'Film ' || n, n FROM generate_series(1, 5000) n;"
       "INSERT INTO \"Lam\" (\"Order\", \"Sub\", \"Qty\") VALUES (9000, 'Film 17   ', 1000); ANALYZE \"Lam\"");
 
-  std::string error;
   db::Connection c;
-  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
-  c.Connect();
+  pg.Connect(c);
   c.BeginWork();
   const std::int64_t before = IndexScans(c.Database(), "Lam_by_Sub_text_rule");
   c.Engine().Execute("DECLARE RSub CHAR(20); RSub = 'Film 17'; "
@@ -113,10 +111,8 @@ TEST(PostgresPlans, AWalkReadsTheTableFromTheIndexInKeyOrder) {
     while (st->Step()) expected.push_back(st->ColumnInteger(0));
   }
 
-  std::string error;
   db::Connection c;
-  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
-  c.Connect();
+  pg.Connect(c);
   db::Table ords(c, Def("TblOrds", "Ords", "", {"Order", "Code"}));
   ords.Open();
   ords.FieldByName("Line");  // fetched with every record
@@ -179,10 +175,8 @@ TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
       "INSERT INTO \"Line\" (\"Key\", \"Qty\") SELECT n % 5000 + 1, n % 5000 + 1 FROM generate_series(0, 14999) n; "
       "ANALYZE \"Head\"; ANALYZE \"Line\"");
 
-  std::string error;
   db::Connection c;
-  c.SetDatabase(*db::ParseDatabaseUri(pg.Uri(), "", &error));
-  c.Connect();
+  pg.Connect(c);
   c.BeginWork();
   const std::int64_t before = IndexScans(c.Database(), "Line_by_Key");
   c.Engine().Execute("UPDATE Head SET Total = (SELECT SUM(l.Qty) FROM Line l WHERE l.Key = Head.Key)");

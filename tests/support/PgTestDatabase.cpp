@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "db/DatabaseUri.h"
+
 namespace quorvane::testing {
 
 db::Value ScalarOf(db::Database& db, const std::string& sql) {
@@ -39,6 +41,12 @@ PgTestDatabase::~PgTestDatabase() {
 db::PostgresDatabase& PgTestDatabase::Db() {
   if (!db_) db_ = std::make_unique<db::PostgresDatabase>(uri_);
   return *db_;
+}
+
+void PgTestDatabase::Connect(db::Connection& c) const {
+  std::string error;
+  c.SetDatabase(*db::ParseDatabaseUri(uri_, "", &error));
+  c.Connect();
 }
 
 }  // namespace quorvane::testing

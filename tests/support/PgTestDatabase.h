@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/Connection.h"
 #include "db/postgres/PostgresDatabase.h"
 
 namespace quorvane::testing {
@@ -44,6 +45,8 @@ class PgTestDatabase {
   const std::string& Schema() const { return schema_; }
   // A session of this test (opened on first use) for setting up and checking.
   db::PostgresDatabase& Db();
+  // Points the run's connection C at this test's schema and connects it.
+  void Connect(db::Connection& c) const;
 
  private:
   std::string schema_;
