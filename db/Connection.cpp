@@ -79,7 +79,6 @@ struct Connection::Impl {
   bool snapshotGroups = false;  // SetSnapshotGroups
   bool postsAhead = false;      // SetPostsAhead
   std::uint64_t groupSerial = 0;  // groups begun
-  bool beginningUnit = false;     // BeginGuarded is opening the group
   bool groupBeganInUnit = false;  // the open group began with a guarded unit
   // The outermost unit open now took no savepoint (see SetPostsAhead), and the error
   // of one such unit that failed after it wrote: its group must be done again.
@@ -207,7 +206,7 @@ void Connection::BeginWork() {
                                                                               : dialect.beginWork);
   impl_->groupOpen = true;
   ++impl_->groupSerial;
-  impl_->groupBeganInUnit = impl_->beginningUnit;
+  impl_->groupBeganInUnit = false;
   // Another program may have committed since this connection last looked.
   NoticeOtherPrograms();
   impl_->workStarted = std::chrono::steady_clock::now();
@@ -367,14 +366,9 @@ void Connection::BeginGuarded() {
   const bool snapshotLost = impl_->snapshotGroups && impl_->groupOpen &&
                             !impl_->db->GetDialect().snapshotBeginWork.empty() && !KeptReadsCanHold();
   if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
-  impl_->beginningUnit = impl_->guardDepth == 0;
-  try {
-    BeginWork();
-  } catch (...) {
-    impl_->beginningUnit = false;
-    throw;
-  }
-  impl_->beginningUnit = false;
+  const std::uint64_t groupsBefore = impl_->groupSerial;
+  BeginWork();
+  if (impl_->groupSerial != groupsBefore && impl_->guardDepth == 0) impl_->groupBeganInUnit = true;
   // While posts go ahead, a record's unit takes no savepoint: it would cost the server
   // a transaction id for each record that writes, which keeps groups short (see
   // kGuardsPerGroup). A unit that fails before it wrote has nothing to undo; one that
