@@ -31,6 +31,10 @@ struct IndexInfo {
   std::string name;
   std::vector<std::string> columns;  // leading column first
   bool unique = false;
+  // The rows an index holds when it does not hold them all: its WHERE condition as the
+  // statement that made it writes it (read from SQLite's catalogue, which the compiled-in
+  // schema is read through). Empty: every row, or a catalogue that does not say.
+  std::string condition;
 };
 
 struct TableInfo {

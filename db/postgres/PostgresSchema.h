@@ -8,6 +8,8 @@
 // column gets a companion (its name + kTextRuleIndexSuffix) on the same keys compared
 // by the text rule, the form in which the run's SQL looks them up on PostgreSQL; the
 // catalogue lists only indexes of plain columns, so companions never stand for a tag.
+// A partial index (IndexInfo::condition) and its companion hold the same rows as on
+// SQLite; a condition of a shape with no known server form throws std::logic_error.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "db/AsciiCase.h"
 #include "db/Catalog.h"
 #include "db/SqlQuote.h"
 #include "db/TrailingBlanks.h"
@@ -11,6 +12,34 @@
 #include "db/sqlite/SqliteStatement.h"
 
 namespace quorvane::db {
+
+std::string IndexConditionOf(std::string_view createIndex) {
+  // The column list is the first parenthesis outside a quoted name; names and texts
+  // may hold parentheses of their own, so quoted spans are skipped.
+  std::size_t k = 0;
+  int depth = 0;
+  for (; k < createIndex.size(); ++k) {
+    const char c = createIndex[k];
+    if (c == '"' || c == '\'' || c == '`' || c == '[') {
+      const std::size_t end = createIndex.find(c == '[' ? ']' : c, k + 1);
+      if (end == std::string_view::npos) return {};
+      k = end;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      break;
+    }
+  }
+  if (k >= createIndex.size()) return {};
+  std::string_view rest = createIndex.substr(k + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && (blank(rest.back()) || rest.back() == ';')) rest.remove_suffix(1);
+  if (rest.size() < 6 || AsciiUpper(rest.substr(0, 5)) != "WHERE" || !blank(rest[5])) return {};
+  rest.remove_prefix(6);
+  while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+  return std::string(rest);
+}
 
 std::optional<TableInfo> SqliteCatalogSource::Load(std::string_view name, bool temporary) {
   const std::string schema = temporary ? "temp" : "main";
@@ -48,6 +77,11 @@ std::optional<TableInfo> SqliteCatalogSource::Load(std::string_view name, bool t
     IndexInfo i;
     i.name = idx.ColumnText(1);
     i.unique = idx.ColumnInteger(2) != 0;
+    if (idx.ColumnInteger(4) != 0) {  // partial: its condition is only in its CREATE text
+      SqliteStatement made(db_, "SELECT sql FROM " + master + " WHERE type = 'index' AND name = ?1");
+      made.Bind(1, Value(i.name));
+      if (made.Step()) i.condition = IndexConditionOf(made.ColumnText(0));
+    }
     indexes.push_back(std::move(i));
   }
   for (auto& i : indexes) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ db::TableInfo LaminationTable() {
   t.columns = {{"Order", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
                {"Sub", "CHAR(20)", {db::ColumnKind::Text, 20}, 1},
                {"Qty", "INTEGER", {db::ColumnKind::Integer, 0}, 2}};
-  t.indexes = {{"Lam_by_Sub", {"Sub"}, false}, {"Lam_by_Order", {"Order"}, false}};
+  t.indexes = {{"Lam_by_Sub", {"Sub"}, false, ""}, {"Lam_by_Order", {"Order"}, false, ""}};
   return t;
 }
 
@@ -75,6 +76,52 @@ TEST(PostgresPlans, ATextLookupOfTheRunSeeksInTheCompanionIndexUnderTheTextRule)
   for (const db::IndexInfo& i : lam->indexes) EXPECT_FALSE(i.columns.empty()) << i.name;
 }
 
+// The rolls on hold have an index of their own that holds only them: made on the
+// server with its condition, so that setting the null holds of a million rolls to
+// false writes nothing into it, and still the index the run's sum of the rolls on hold
+// of one material seeks in.
+TEST(PostgresPlans, AnIndexOfTheRowsOnHoldHoldsOnlyThemOnTheServerToo) {
+  db::TableInfo t;
+  t.name = "Rolls";
+  t.columns = {{"Raw", "CHAR(10)", {db::ColumnKind::Text, 10}, 0},
+               {"Lbs", "FLOAT", {db::ColumnKind::Float, 0}, 1},
+               {"Hold", "LOGICAL", {db::ColumnKind::Logical, 0}, 2}};
+  t.indexes = {{"Rolls_on_hold_by_Raw", {"Raw", "Lbs", "Hold"}, false, "\"Hold\" = 1"}};
+  db::TableInfo odd = t;
+  odd.indexes[0].condition = "\"Raw\" = 1";
+  EXPECT_THROW(db::PostgresSchemaFor({odd}), std::logic_error) << "a text column has no such server form";
+  odd.indexes[0].condition = "\"Hold\" IS NOT NULL";
+  EXPECT_THROW(db::PostgresSchemaFor({odd}), std::logic_error);
+
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({t});
+  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
+  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  for (const char* index : {"Rolls_on_hold_by_Raw", "Rolls_on_hold_by_Raw_text_rule"})
+    EXPECT_EQ(ScalarOf(pg.Db(), std::string("SELECT pg_get_expr(indpred, indrelid) FROM pg_index WHERE indexrelid = "
+                                            "'\"") + index + "\"'::regclass"),
+              Value(std::string("\"Hold\"")))
+        << index;
+  // 50 materials, 6,000 rolls: a third with no hold, one in 500 on hold.
+  pg.Db().Exec(
+      "INSERT INTO \"Rolls\" (\"Raw\", \"Lbs\", \"Hold\") SELECT 'Film ' || (n % 50), n, "
+      "CASE WHEN n % 500 = 17 THEN TRUE WHEN n % 3 = 0 THEN NULL ELSE FALSE END FROM generate_series(1, 6000) n; "
+      "ANALYZE \"Rolls\"");
+
+  db::Connection c;
+  pg.Connect(c);
+  c.BeginWork();
+  const std::int64_t before = IndexScans(c.Database(), "Rolls_on_hold_by_Raw_text_rule");
+  c.Engine().Execute("DECLARE R CHAR(10); R = 'Film 17'; "
+                     "UPDATE Rolls SET Lbs = Lbs + 1 WHERE Raw = R AND Hold = True");
+  EXPECT_GT(IndexScans(c.Database(), "Rolls_on_hold_by_Raw_text_rule") - before, 0)
+      << "the rolls on hold of one material were looked for in the whole table";
+  c.CommitWork();
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT sum(\"Lbs\") FROM \"Rolls\""), Value(6000.0 * 6001 / 2 + 12))
+      << "the twelve rolls of material 17 on hold, and no other";
+}
+
 }  // namespace
 }  // namespace quorvane::testing
 
@@ -94,7 +141,7 @@ TEST(PostgresPlans, AWalkReadsTheTableFromTheIndexInKeyOrder) {
   t.columns = {{"Order", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
                {"Code", "INTEGER", {db::ColumnKind::Integer, 0}, 1},
                {"Line", "INTEGER", {db::ColumnKind::Integer, 0}, 2}};
-  t.indexes = {{"Ords_by_Order_Code", {"Order", "Code"}, false}};
+  t.indexes = {{"Ords_by_Order_Code", {"Order", "Code"}, false, ""}};
   const db::PostgresSchemaSql schema = db::PostgresSchemaFor({t});
   for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
   for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
@@ -163,7 +210,7 @@ TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
   line.name = "Line";
   line.columns = {{"Key", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
                   {"Qty", "INTEGER", {db::ColumnKind::Integer, 0}, 1}};
-  line.indexes = {{"Line_by_Key", {"Key"}, false}};
+  line.indexes = {{"Line_by_Key", {"Key"}, false, ""}};
   const db::PostgresSchemaSql schema = db::PostgresSchemaFor({head, line});
   for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
   for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);

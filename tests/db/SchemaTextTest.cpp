@@ -7,6 +7,7 @@
 #include "db/DatabaseError.h"
 #include "db/DatabaseFactory.h"
 #include "db/SchemaText.h"
+#include "db/sqlite/SqliteCatalogSource.h"
 
 namespace quorvane::db {
 namespace {
@@ -66,10 +67,27 @@ TEST(SchemaText, StatementsMakeTheSameDatabaseAsTheWholeText) {
     for (std::size_t i = 0; i < w->indexes.size(); ++i) {
       EXPECT_EQ(h->indexes[i].name, w->indexes[i].name);
       EXPECT_EQ(h->indexes[i].columns, w->indexes[i].columns);
+      EXPECT_EQ(h->indexes[i].condition, w->indexes[i].condition);
     }
     indexes += w->indexes.size();
   }
   EXPECT_EQ(schema.indexes.size(), indexes);
+  // The rolls on hold are indexed apart: the catalogue says which rows that index holds.
+  const IndexInfo* onHold = want.FindTable("OrderRolls")->FindIndex("OrderRolls_on_hold_by_RawDesc_Type_Plant");
+  ASSERT_NE(onHold, nullptr);
+  EXPECT_EQ(onHold->condition, "\"Hold\" = 1");
+  EXPECT_EQ(want.FindTable("OrderRolls")->FindIndex("OrderRolls_by_RawDesc_Type_Plant")->condition, "");
+}
+
+TEST(SchemaText, APartialIndexsConditionIsWhatFollowsItsColumnList) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CREATE INDEX \"A\" ON \"T\" (\"x\")", ""},
+      {"CREATE INDEX \"A\" ON \"T\" (\"x\") WHERE \"x\" = 1", "\"x\" = 1"},
+      {"create unique index a on t (x, \"y)\")\n  where  x > 0 and \"y)\" <> ')';", "x > 0 and \"y)\" <> ')'"},
+      {"CREATE INDEX \"in ON (\" ON \"T\" (lower(\"x\"), \"y\") WHERE \"y\"", "\"y\""},
+      {"CREATE INDEX \"A\" ON \"T\" (\"x\") WHEREVER", ""},
+  };
+  for (const auto& [sql, condition] : cases) EXPECT_EQ(IndexConditionOf(sql), condition) << sql;
 }
 
 }  // namespace
