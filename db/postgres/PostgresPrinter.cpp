@@ -78,6 +78,8 @@ class PostgresSpelling final : public PrinterSpelling {
   bool ComputesSubqueryValuesOnce() const override { return true; }
   // The planner does not pull a subquery with an OFFSET up into the query around it.
   std::string KeptApart(std::string select) const override { return select + " OFFSET 0"; }
+  // ExactRealSum names its term eight times.
+  bool SumNamesItsTermOften() const override { return true; }
   bool TextRuleKeepsPosition() const override { return false; }
   std::string Differs(const std::string& a, const std::string& b) const override {
     return a + " IS DISTINCT FROM " + b;

@@ -80,6 +80,7 @@ class DialectPrinter final : public BackendPrinter {
     Translation t;
     res_ = &resolution;
     tr_ = &t;
+    summedTerms_ = 0;
     switch (stmt.kind) {
       case StmtKind::Select: SelectStatement(stmt); break;
       case StmtKind::Insert: Insert(stmt); break;
@@ -480,6 +481,15 @@ class DialectPrinter final : public BackendPrinter {
       std::string v = store ? Store(e, (*store)[n]) : E(e);
       return c.distinct || compound ? sp_.TextRule(std::move(v), e.type) : v;
     };
+    // Terms of exact sums computed once per row (see SumTerm): collected while the
+    // select list and HAVING are printed, joined after the FROM.
+    std::vector<std::string> termsOnce;
+    std::vector<std::string>* outerTerms = termsOnce_;
+    const TableRef* outerTable = termsTable_;
+    const bool once = sp_.SumNamesItsTermOften() && c.from.size() == 1 && !c.from[0].derived &&
+                      !(c.where && ContainsSubquery(*c.where)) && !(c.having && ContainsSubquery(*c.having));
+    termsOnce_ = once ? &termsOnce : nullptr;
+    termsTable_ = once ? &c.from[0] : nullptr;
     std::size_t n = 0;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const SelectItem& it = c.items[i];
@@ -496,14 +506,52 @@ class DialectPrinter final : public BackendPrinter {
       ++n;
     }
     grouping_ = outerGrouping;
-    if (!c.from.empty()) sql += " FROM " + From(c.from);
-    if (c.where) sql += " WHERE " + E(*c.where);
+    std::string rest;
+    if (c.where) rest += " WHERE " + E(*c.where);
     if (!c.groupBy.empty()) {
-      sql += " GROUP BY ";
-      for (std::size_t i = 0; i < c.groupBy.size(); ++i) sql += (i ? ", " : "") + Grouping(*c.groupBy[i], c);
+      rest += " GROUP BY ";
+      for (std::size_t i = 0; i < c.groupBy.size(); ++i) rest += (i ? ", " : "") + Grouping(*c.groupBy[i], c);
     }
-    if (c.having) sql += " HAVING " + E(*c.having);
-    return sql;
+    if (c.having) rest += " HAVING " + E(*c.having);
+    termsOnce_ = outerTerms;
+    termsTable_ = outerTable;
+    if (!c.from.empty()) sql += " FROM " + From(c.from);
+    for (const std::string& term : termsOnce) sql += term;
+    return sql + rest;
+  }
+
+  // The exact sum of E's real term X, where the backend's sum names its term often
+  // and X is more than a column: X is computed once per row, in a LATERAL select
+  // joined to the one table of the query it is summed in (kept apart, or the server
+  // would put X back wherever the sum names it), and the sum names that value. Only
+  // where nothing can reorder the rows X is computed for: one table, no subquery in
+  // WHERE or HAVING (which the server may turn into a join), and X on that table's
+  // own row (a sum of outer columns alone belongs to the outer query). Else nullopt.
+  std::optional<std::string> SumTermOnce(const Expr& e) {
+    const Expr& x = *e.args[0];
+    if (!termsOnce_ || e.distinct || x.type.kind != ColumnKind::Float || x.kind == ExprKind::Column ||
+        x.kind == ExprKind::Literal || !NamesRowOf(x, *termsTable_))
+      return std::nullopt;
+    const std::string alias = fmt::format("\"__term{}\"", ++summedTerms_);
+    termsOnce_->push_back(" CROSS JOIN LATERAL (" + sp_.KeptApart("SELECT " + E(x) + " AS \"v\"") + ") AS " + alias);
+    return Call(Builtin::Sum, {"(" + alias + ".\"v\")"}, ColumnKind::Float);
+  }
+
+  // Whether E names a column of T's row outside any subquery.
+  static bool NamesRowOf(const Expr& e, const TableRef& t) {
+    if (e.kind == ExprKind::Column && e.ref == RefKind::Column &&
+        NamesEqual(e.refTable, t.alias.empty() ? t.name : t.alias))
+      return true;
+    for (const auto& a : e.args)
+      if (a && NamesRowOf(*a, t)) return true;
+    return (e.operand && NamesRowOf(*e.operand, t)) || (e.elseExpr && NamesRowOf(*e.elseExpr, t));
+  }
+
+  static bool ContainsSubquery(const Expr& e) {
+    if (e.select) return true;
+    for (const auto& a : e.args)
+      if (a && ContainsSubquery(*a)) return true;
+    return (e.operand && ContainsSubquery(*e.operand)) || (e.elseExpr && ContainsSubquery(*e.elseExpr));
   }
 
   // An ORDER BY or GROUP BY term of a query whose (first) core is C: an integer literal
@@ -909,6 +957,8 @@ class DialectPrinter final : public BackendPrinter {
       // Sums are exact whatever the order of the rows (SqliteSums.h); MIN and MAX of
       // texts compare them by the text rule.
       const std::string distinct = e.distinct ? "DISTINCT " : "";
+      if (f == "SUM")
+        if (std::optional<std::string> once = SumTermOnce(e)) return *once;
       if (f == "SUM" || f == "AVG")
         return Call(f == "SUM" ? Builtin::Sum : Builtin::Avg, {distinct + Args(e)}, e.args[0]->type.kind);
       return std::string(f == "MAX" ? "max" : "min") + "(" + distinct + sp_.TextRule(Args(e), e.args[0]->type) + ")";
@@ -973,6 +1023,13 @@ class DialectPrinter final : public BackendPrinter {
   const PrinterSpelling& sp_;
   // The GROUP BY of the query whose select list is being printed, or null.
   const std::vector<ExprPtr>* grouping_ = nullptr;
+  // Where the query being printed computes the terms of its exact sums once per row
+  // (SumTermOnce): the LATERAL items to join after its FROM, and its one table. Null
+  // where it does not.
+  std::vector<std::string>* termsOnce_ = nullptr;
+  const TableRef* termsTable_ = nullptr;
+  int summedTerms_ = 0;  // terms so taken in the statement, which names them
+
   std::function<WriteCapture*()> capture_;
   Resolution* res_ = nullptr;
   Translation* tr_ = nullptr;

@@ -86,6 +86,10 @@ class PrinterSpelling {
   // row, not merged into the outer query (where each value it names would be printed,
   // and run, wherever the outer query uses it).
   virtual std::string KeptApart(std::string select) const { return select; }
+  // Whether the exact sum of reals (Call of Builtin::Sum over Float) names its term
+  // several times, so that a term that is more than a column is better computed once
+  // per row, in the FROM of the query it is summed in.
+  virtual bool SumNamesItsTermOften() const { return false; }
   // "a <op> b": true when a and b differ, null counting as a value.
   virtual std::string Differs(const std::string& a, const std::string& b) const = 0;
   // A column of TYPE, declared as DECLARED in the script (empty: computed), in CREATE TABLE.

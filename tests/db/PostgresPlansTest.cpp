@@ -234,5 +234,47 @@ TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
   EXPECT_LE(scans, kHeads) << "the sum ran more than once for a row";
 }
 
+// The server's exact sum of reals names its term several times; a term that is more
+// than a column is computed once per summed row all the same. Counted in the scans of
+// the index a lookup in the term seeks in, one per evaluation of the term.
+TEST(PostgresPlans, AnExactSumComputesItsTermOncePerRow) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  const auto table = [](const char* name, const char* value) {
+    db::TableInfo t;
+    t.name = name;
+    t.columns = {{"Key", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
+                 {value, "DOUBLE", {db::ColumnKind::Float, 0}, 1}};
+    t.indexes = {{std::string(name) + "_by_Key", {"Key"}, false, ""}};
+    return t;
+  };
+  const db::PostgresSchemaSql schema =
+      db::PostgresSchemaFor({table("Head", "Total"), table("Line", "Qty"), table("Rate", "R")});
+  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
+  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  // 40 heads of three lines of Qty = the head's key, among many; every rate a tenth.
+  constexpr int kHeads = 40;
+  pg.Db().Exec(
+      "INSERT INTO \"Head\" (\"Key\", \"Total\") SELECT n, 0 FROM generate_series(1, 40) n; "
+      "INSERT INTO \"Line\" (\"Key\", \"Qty\") SELECT n % 5000 + 1, n % 5000 + 1 FROM generate_series(0, 14999) n; "
+      "INSERT INTO \"Rate\" (\"Key\", \"R\") SELECT n, 0.1 FROM generate_series(1, 5000) n; "
+      "ANALYZE \"Head\"; ANALYZE \"Line\"; ANALYZE \"Rate\"");
+
+  db::Connection c;
+  pg.Connect(c);
+  c.BeginWork();
+  const std::int64_t before = IndexScans(c.Database(), "Rate_by_Key");
+  c.Engine().Execute(
+      "UPDATE Head SET Total = (SELECT SUM(l.Qty * (SELECT MIN(r.R) FROM Rate r WHERE r.Key = l.Key)) "
+      "FROM Line l WHERE l.Key = Head.Key)");
+  const std::int64_t scans = IndexScans(c.Database(), "Rate_by_Key") - before;
+  c.CommitWork();
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"Head\" WHERE \"Total\" = (0.3 * \"Key\")::float8"),
+            Value(kHeads))
+      << "each total is the decimal sum of its three terms";
+  EXPECT_GE(scans, 3 * kHeads) << "the rate was not looked up through the index";
+  EXPECT_LE(scans, 3 * kHeads) << "the term was computed more than once for a line";
+}
+
 }  // namespace
 }  // namespace quorvane::testing

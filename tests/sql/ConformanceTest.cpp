@@ -192,6 +192,17 @@ const Case kCases[] = {
      "9223372036854775803"},
     {"group by and having", "INSERT INTO U (Id, Val) VALUES (1, 1),(1, 2),(2, 5)",
      "SELECT Id, SUM(Val) AS S FROM U GROUP BY Id HAVING SUM(Val) > 2 ORDER BY Id", "", "1|3.0;2|5.0"},
+    // Sums of terms that are more than a column: as exact, in the select list and in
+    // HAVING, and a term is computed only for the rows the query keeps (2 / 0 would be
+    // an error on a server).
+    {"sums of terms by group, with having",
+     "INSERT INTO U (Id, Val) VALUES (1, 0.1),(1, 0.2),(2, 5),(2, NULL),(3, 0.05)",
+     "SELECT Id, SUM(Val * 3) = IIF(Id = 1, 0.9, 15), SUM(IIF(Val > 1, Val, 0) / 2) FROM U GROUP BY Id "
+     "HAVING SUM(Val + 1) > 2 ORDER BY Id", "", "1|1|0.0;2|1|2.5"},
+    {"sum of terms in a correlated subquery, over the rows it keeps",
+     "INSERT INTO T (Id, Qty, F) VALUES (1, 2, 0),(2, 0, 0); INSERT INTO U (Id, Val) VALUES (1, 0.1),(1, 0.2),(2, 4),(2, 0)",
+     "UPDATE T SET F = (SELECT SUM(U.Val * T.Qty + 2 / U.Val) FROM U WHERE U.Id = T.Id AND U.Val <> 0)",
+     "SELECT Id, F FROM T ORDER BY Id", "1|30.6;2|0.5"},
     {"select distinct", "INSERT INTO U (Id) VALUES (1),(1),(2)", "SELECT DISTINCT Id FROM U ORDER BY Id", "", "1;2"},
 
     // Names.
