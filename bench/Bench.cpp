@@ -18,12 +18,14 @@
 // memory (VmHWM of /proc/PID/status: a server on this machine) is reported. Each copy
 // is then run a second time: that rerun is the nightly case, where most figures are
 // already right and little is rewritten (the first run on a fresh copy also fills
-// every null default of the sample data). Each measured run follows a measurement of
-// the floors. Figures printed are medians.
+// every null default of the sample data); --between CMD runs the shell command CMD
+// before it, untimed: on a server, the upkeep (vacuum) that follows a night's writes
+// there, which would otherwise still be going on while the rerun is timed. Each
+// measured run follows a measurement of the floors. Figures printed are medians.
 //
 // Usage: qv-bench --db URI --quorvane BIN [--runs K] [--today YYYY-MM-DD] [--json OUT]
 //                 [--work URI --reset CMD] [--floor NAME=SQL]... [--server-pids SQL]
-//                 [--rtt-ms MS]
+//                 [--rtt-ms MS] [--between CMD]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +163,7 @@ struct Settings {
   std::string quorvane;
   std::string today;
   std::string serverPidsSql;
+  std::string between;  // shell command run between a copy's first run and its rerun
 };
 
 RunFigures RunProgram(const Settings& s, const DatabaseUri& database, const fs::path& report) {
@@ -223,6 +226,8 @@ std::pair<RunFigures, RunFigures> RunOnFreshCopy(const Settings& s, const Databa
     target = quorvane::db::SqliteUri(copy.string());
   }
   RunFigures first = RunProgram(s, target, dir / "report1.json");
+  if (!s.between.empty() && std::system(s.between.c_str()) != 0)
+    throw std::runtime_error("the command between the runs failed: " + s.between);
   RunFigures second = RunProgram(s, target, dir / "report2.json");
   fs::remove_all(dir);
   return {first, second};
@@ -248,6 +253,9 @@ int main(int argc, char** argv) {
   app.add_option("--server-pids", settings.serverPidsSql,
                  "SQL, run on the work database, returning the server processes whose memory to watch");
   app.add_option("--rtt-ms", rttMs, "round-trip time of the modelled network, in ms");
+  app.add_option("--between", settings.between,
+                 "shell command run, untimed, between the first run on a copy and its rerun (a server's upkeep "
+                 "of the night between)");
   CLI11_PARSE(app, argc, argv);
 
   const DatabaseUri source = quorvane::bench::UriArgument(dbText, "qv-bench");

@@ -160,8 +160,16 @@ std::vector<std::pair<std::string, std::int64_t>> CopyConventionTables(db::Datab
       throw db::DatabaseError("the target's table " + into->name + " already holds rows; refusing to add to it");
     copied.emplace_back(into->name, CopyRows(from, *have, to, *into, false, progress));
   }
-  // The server plans the run's statements by its statistics of the tables.
-  if (toUri.scheme == db::DatabaseUri::Scheme::Postgresql) to.Exec("ANALYZE");
+  // The server plans the run's statements by its statistics of the tables. And a row
+  // just loaded costs its first reader a write: the server marks on the row's page that
+  // the transaction which inserted it committed, and which pages all sessions see whole.
+  // A vacuum does that now, once, for the tables filled, as the server's own upkeep
+  // has done for a database it has held a while; else the first run pays it, row by row.
+  if (toUri.scheme == db::DatabaseUri::Scheme::Postgresql && !copied.empty()) {
+    std::string tables;
+    for (const auto& [name, rows] : copied) tables += (tables.empty() ? "" : ", ") + db::QuoteName(name);
+    to.Exec("VACUUM (ANALYZE) " + tables);
+  }
   return copied;
 }
 

@@ -138,6 +138,10 @@ TEST_P(BackendsAgree, EveryColumnOfEveryTable) {
   }
   PgTestDatabase pg;
   ASSERT_NO_FATAL_FAILURE(CopyToServer(file, pg, dir.Path()));
+  // The copy leaves its tables as the server's upkeep would: vacuumed and analysed.
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FILTER (WHERE last_vacuum IS NOT NULL AND last_analyze IS NOT NULL) "
+                              "= count(*) AND count(*) > 20 FROM pg_stat_user_tables WHERE schemaname = current_schema()"),
+            db::Value(1));
 
   std::vector<ProcessResult> runs;
   for (const std::string& database : {file.string(), pg.Uri()})
