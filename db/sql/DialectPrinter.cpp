@@ -435,6 +435,9 @@ class DialectPrinter final : public BackendPrinter {
   // ---- SELECT
   // STORE: when the rows go into a table, the kinds of its columns, in order.
   std::string SelectText(const Select& sel, const std::vector<ColumnType>* store) {
+    // A query of its own: its sums' terms never go to the query around it (its ORDER
+    // BY, say, is printed outside its core).
+    const TermsApart apart(*this);
     std::string sql;
     const bool compound = sel.cores.size() > 1;
     if (compound && store) {
@@ -1028,6 +1031,22 @@ class DialectPrinter final : public BackendPrinter {
   // where it does not.
   std::vector<std::string>* termsOnce_ = nullptr;
   const TableRef* termsTable_ = nullptr;
+  // Clears termsOnce_ and termsTable_ for its extent.
+  struct TermsApart {
+    explicit TermsApart(DialectPrinter& p) : p_(p), terms_(p.termsOnce_), table_(p.termsTable_) {
+      p.termsOnce_ = nullptr;
+      p.termsTable_ = nullptr;
+    }
+    ~TermsApart() {
+      p_.termsOnce_ = terms_;
+      p_.termsTable_ = table_;
+    }
+    TermsApart(const TermsApart&) = delete;
+    TermsApart& operator=(const TermsApart&) = delete;
+    DialectPrinter& p_;
+    std::vector<std::string>* terms_;
+    const TableRef* table_;
+  };
   int summedTerms_ = 0;  // terms so taken in the statement, which names them
 
   std::function<WriteCapture*()> capture_;

@@ -203,6 +203,9 @@ const Case kCases[] = {
      "INSERT INTO T (Id, Qty, F) VALUES (1, 2, 0),(2, 0, 0); INSERT INTO U (Id, Val) VALUES (1, 0.1),(1, 0.2),(2, 4),(2, 0)",
      "UPDATE T SET F = (SELECT SUM(U.Val * T.Qty + 2 / U.Val) FROM U WHERE U.Id = T.Id AND U.Val <> 0)",
      "SELECT Id, F FROM T ORDER BY Id", "1|30.6;2|0.5"},
+    {"sum of a term in the order of a subquery over the same table",
+     "INSERT INTO U (Id, Val) VALUES (1, 5),(2, 1),(2, 1),(2, 1),(3, 0.5)",
+     "SELECT DISTINCT (SELECT TOP 1 Id FROM U GROUP BY Id ORDER BY SUM(Val * 2) DESC) FROM U", "", "1"},
     {"select distinct", "INSERT INTO U (Id) VALUES (1),(1),(2)", "SELECT DISTINCT Id FROM U ORDER BY Id", "", "1;2"},
 
     // Names.
