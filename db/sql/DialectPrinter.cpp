@@ -484,15 +484,16 @@ class DialectPrinter final : public BackendPrinter {
       std::string v = store ? Store(e, (*store)[n]) : E(e);
       return c.distinct || compound ? sp_.TextRule(std::move(v), e.type) : v;
     };
-    // Terms of exact sums computed once per row (see SumTerm): collected while the
+    // Terms of exact sums computed once per row (see SumTermOnce): collected while the
     // select list and HAVING are printed, joined after the FROM.
     std::vector<std::string> termsOnce;
     std::vector<std::string>* outerTerms = termsOnce_;
-    const TableRef* outerTable = termsTable_;
-    const bool once = sp_.SumNamesItsTermOften() && c.from.size() == 1 && !c.from[0].derived &&
-                      !(c.where && ContainsSubquery(*c.where)) && !(c.having && ContainsSubquery(*c.having));
+    const std::vector<TableRef>* outerFrom = termsFrom_;
+    bool once = sp_.SumNamesItsTermOften() && !c.from.empty() && !(c.where && ContainsSubquery(*c.where)) &&
+                !(c.having && ContainsSubquery(*c.having));
+    for (const TableRef& t : c.from) once = once && !t.derived && !(t.on && ContainsSubquery(*t.on));
     termsOnce_ = once ? &termsOnce : nullptr;
-    termsTable_ = once ? &c.from[0] : nullptr;
+    termsFrom_ = once ? &c.from : nullptr;
     std::size_t n = 0;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const SelectItem& it = c.items[i];
@@ -517,7 +518,7 @@ class DialectPrinter final : public BackendPrinter {
     }
     if (c.having) rest += " HAVING " + E(*c.having);
     termsOnce_ = outerTerms;
-    termsTable_ = outerTable;
+    termsFrom_ = outerFrom;
     if (!c.from.empty()) sql += " FROM " + From(c.from);
     for (const std::string& term : termsOnce) sql += term;
     return sql + rest;
@@ -525,16 +526,20 @@ class DialectPrinter final : public BackendPrinter {
 
   // The exact sum of E's real term X, where the backend's sum names its term often
   // and X is more than a column: X is computed once per row, in a LATERAL select
-  // joined to the one table of the query it is summed in (kept apart, or the server
+  // joined after the tables of the query it is summed in (kept apart, or the server
   // would put X back wherever the sum names it), and the sum names that value. Only
-  // where nothing can reorder the rows X is computed for: one table, no subquery in
-  // WHERE or HAVING (which the server may turn into a join), and X on that table's
-  // own row (a sum of outer columns alone belongs to the outer query). Else nullopt.
+  // where X is computed for the rows the query keeps and no others: tables only, no
+  // subquery in WHERE, ON or HAVING (which the server may turn into a join), and X
+  // naming a column of every table (the server can then join X only after all of
+  // them, their conditions applied; a sum of outer columns alone belongs to the
+  // outer query). Else nullopt.
   std::optional<std::string> SumTermOnce(const Expr& e) {
     const Expr& x = *e.args[0];
     if (!termsOnce_ || e.distinct || x.type.kind != ColumnKind::Float || x.kind == ExprKind::Column ||
-        x.kind == ExprKind::Literal || !NamesRowOf(x, *termsTable_))
+        x.kind == ExprKind::Literal)
       return std::nullopt;
+    for (const TableRef& t : *termsFrom_)
+      if (!NamesRowOf(x, t)) return std::nullopt;
     const std::string alias = fmt::format("\"__term{}\"", ++summedTerms_);
     termsOnce_->push_back(" CROSS JOIN LATERAL (" + sp_.KeptApart("SELECT " + E(x) + " AS \"v\"") + ") AS " + alias);
     return Call(Builtin::Sum, {"(" + alias + ".\"v\")"}, ColumnKind::Float);
@@ -1027,25 +1032,25 @@ class DialectPrinter final : public BackendPrinter {
   // The GROUP BY of the query whose select list is being printed, or null.
   const std::vector<ExprPtr>* grouping_ = nullptr;
   // Where the query being printed computes the terms of its exact sums once per row
-  // (SumTermOnce): the LATERAL items to join after its FROM, and its one table. Null
+  // (SumTermOnce): the LATERAL items to join after its FROM, and its tables. Null
   // where it does not.
   std::vector<std::string>* termsOnce_ = nullptr;
-  const TableRef* termsTable_ = nullptr;
-  // Clears termsOnce_ and termsTable_ for its extent.
+  const std::vector<TableRef>* termsFrom_ = nullptr;
+  // Clears termsOnce_ and termsFrom_ for its extent.
   struct TermsApart {
-    explicit TermsApart(DialectPrinter& p) : p_(p), terms_(p.termsOnce_), table_(p.termsTable_) {
+    explicit TermsApart(DialectPrinter& p) : p_(p), terms_(p.termsOnce_), from_(p.termsFrom_) {
       p.termsOnce_ = nullptr;
-      p.termsTable_ = nullptr;
+      p.termsFrom_ = nullptr;
     }
     ~TermsApart() {
       p_.termsOnce_ = terms_;
-      p_.termsTable_ = table_;
+      p_.termsFrom_ = from_;
     }
     TermsApart(const TermsApart&) = delete;
     TermsApart& operator=(const TermsApart&) = delete;
     DialectPrinter& p_;
     std::vector<std::string>* terms_;
-    const TableRef* table_;
+    const std::vector<TableRef>* from_;
   };
   int summedTerms_ = 0;  // terms so taken in the statement, which names them
 
