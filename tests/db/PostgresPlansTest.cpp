@@ -40,6 +40,24 @@ std::int64_t IndexScans(db::Database& db, const std::string& index) {
   return ScalarOf(db, "SELECT pg_stat_get_xact_numscans('\"" + index + "\"'::regclass)").Integer();
 }
 
+// Makes TABLES on PG's database as the schema makes them on a server.
+void MakeOnServer(PgTestDatabase& pg, const std::vector<db::TableInfo>& tables) {
+  const db::PostgresSchemaSql schema = db::PostgresSchemaFor(tables);
+  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
+  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+}
+
+// Runs SCRIPT through the engine of C in a transaction of its own; the scans of INDEX
+// it made.
+std::int64_t IndexScansOf(db::Connection& c, const std::string& index, const std::string& script) {
+  c.BeginWork();
+  const std::int64_t before = IndexScans(c.Database(), index);
+  c.Engine().Execute(script);
+  const std::int64_t scans = IndexScans(c.Database(), index) - before;
+  c.CommitWork();
+  return scans;
+}
+
 TEST(PostgresPlans, ATextLookupOfTheRunSeeksInTheCompanionIndexUnderTheTextRule) {
   QUORVANE_REQUIRE_PG();
   PgTestDatabase pg;
@@ -55,16 +73,13 @@ TEST(PostgresPlans, ATextLookupOfTheRunSeeksInTheCompanionIndexUnderTheTextRule)
 
   db::Connection c;
   pg.Connect(c);
-  c.BeginWork();
-  const std::int64_t before = IndexScans(c.Database(), "Lam_by_Sub_text_rule");
-  c.Engine().Execute("DECLARE RSub CHAR(20); RSub = 'Film 17'; "
-                     "UPDATE Lam SET Qty = Qty + 1 WHERE Sub = RSub");
-  EXPECT_EQ(ScalarOf(c.Database(), "SELECT sum(\"Qty\") FROM \"Lam\" WHERE \"Order\" IN (17, 9000)"),
+  EXPECT_GT(IndexScansOf(c, "Lam_by_Sub_text_rule",
+                         "DECLARE RSub CHAR(20); RSub = 'Film 17'; UPDATE Lam SET Qty = Qty + 1 WHERE Sub = RSub"),
+            0)
+      << "the lookup read the whole table instead of seeking";
+  EXPECT_EQ(ScalarOf(pg.Db(), "SELECT sum(\"Qty\") FROM \"Lam\" WHERE \"Order\" IN (17, 9000)"),
             Value(17 + 1000 + 2))
       << "both spellings of the material are the same key";
-  EXPECT_GT(IndexScans(c.Database(), "Lam_by_Sub_text_rule") - before, 0)
-      << "the lookup read the whole table instead of seeking";
-  c.CommitWork();
 
   // The catalogue lists the indexes a dataset may name, not the companions.
   db::Catalog& catalog = c.GetCatalog();
@@ -95,9 +110,7 @@ TEST(PostgresPlans, AnIndexOfTheRowsOnHoldHoldsOnlyThemOnTheServerToo) {
 
   QUORVANE_REQUIRE_PG();
   PgTestDatabase pg;
-  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({t});
-  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
-  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  MakeOnServer(pg, {t});
   for (const char* index : {"Rolls_on_hold_by_Raw", "Rolls_on_hold_by_Raw_text_rule"})
     EXPECT_EQ(ScalarOf(pg.Db(), std::string("SELECT pg_get_expr(indpred, indrelid) FROM pg_index WHERE indexrelid = "
                                             "'\"") + index + "\"'::regclass"),
@@ -111,13 +124,10 @@ TEST(PostgresPlans, AnIndexOfTheRowsOnHoldHoldsOnlyThemOnTheServerToo) {
 
   db::Connection c;
   pg.Connect(c);
-  c.BeginWork();
-  const std::int64_t before = IndexScans(c.Database(), "Rolls_on_hold_by_Raw_text_rule");
-  c.Engine().Execute("DECLARE R CHAR(10); R = 'Film 17'; "
-                     "UPDATE Rolls SET Lbs = Lbs + 1 WHERE Raw = R AND Hold = True");
-  EXPECT_GT(IndexScans(c.Database(), "Rolls_on_hold_by_Raw_text_rule") - before, 0)
+  EXPECT_GT(IndexScansOf(c, "Rolls_on_hold_by_Raw_text_rule",
+                         "DECLARE R CHAR(10); R = 'Film 17'; UPDATE Rolls SET Lbs = Lbs + 1 WHERE Raw = R AND Hold = True"),
+            0)
       << "the rolls on hold of one material were looked for in the whole table";
-  c.CommitWork();
   EXPECT_EQ(ScalarOf(pg.Db(), "SELECT sum(\"Lbs\") FROM \"Rolls\""), Value(6000.0 * 6001 / 2 + 12))
       << "the twelve rolls of material 17 on hold, and no other";
 }
@@ -142,9 +152,7 @@ TEST(PostgresPlans, AWalkReadsTheTableFromTheIndexInKeyOrder) {
                {"Code", "INTEGER", {db::ColumnKind::Integer, 0}, 1},
                {"Line", "INTEGER", {db::ColumnKind::Integer, 0}, 2}};
   t.indexes = {{"Ords_by_Order_Code", {"Order", "Code"}, false, ""}};
-  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({t});
-  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
-  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  MakeOnServer(pg, {t});
   // Orders of several rows, some without a customer or a number, some rows equal.
   constexpr int kRows = 3000;
   pg.Db().Exec(
@@ -211,9 +219,7 @@ TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
   line.columns = {{"Key", "INTEGER", {db::ColumnKind::Integer, 0}, 0},
                   {"Qty", "INTEGER", {db::ColumnKind::Integer, 0}, 1}};
   line.indexes = {{"Line_by_Key", {"Key"}, false, ""}};
-  const db::PostgresSchemaSql schema = db::PostgresSchemaFor({head, line});
-  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
-  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  MakeOnServer(pg, {head, line});
   // 40 heads, each with three lines among many; head 40's total already stands.
   constexpr int kHeads = 40;
   pg.Db().Exec(
@@ -224,11 +230,8 @@ TEST(PostgresPlans, AnUpdateRunsItsCorrelatedSubqueryOncePerRow) {
 
   db::Connection c;
   pg.Connect(c);
-  c.BeginWork();
-  const std::int64_t before = IndexScans(c.Database(), "Line_by_Key");
-  c.Engine().Execute("UPDATE Head SET Total = (SELECT SUM(l.Qty) FROM Line l WHERE l.Key = Head.Key)");
-  const std::int64_t scans = IndexScans(c.Database(), "Line_by_Key") - before;
-  c.CommitWork();
+  const std::int64_t scans =
+      IndexScansOf(c, "Line_by_Key", "UPDATE Head SET Total = (SELECT SUM(l.Qty) FROM Line l WHERE l.Key = Head.Key)");
   EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"Head\" WHERE \"Total\" = 3 * \"Key\""), Value(kHeads));
   EXPECT_GE(scans, kHeads) << "the sum was not looked up through the index";
   EXPECT_LE(scans, kHeads) << "the sum ran more than once for a row";
@@ -248,10 +251,7 @@ TEST(PostgresPlans, AnExactSumComputesItsTermOncePerRow) {
     t.indexes = {{std::string(name) + "_by_Key", {"Key"}, false, ""}};
     return t;
   };
-  const db::PostgresSchemaSql schema =
-      db::PostgresSchemaFor({table("Head", "Total"), table("Line", "Qty"), table("Rate", "R")});
-  for (const std::string& sql : schema.tables) pg.Db().Exec(sql);
-  for (const std::string& sql : schema.indexes) pg.Db().Exec(sql);
+  MakeOnServer(pg, {table("Head", "Total"), table("Line", "Qty"), table("Rate", "R")});
   // 40 heads of three lines of Qty = the head's key, among many; every rate a tenth.
   constexpr int kHeads = 40;
   pg.Db().Exec(
@@ -262,13 +262,10 @@ TEST(PostgresPlans, AnExactSumComputesItsTermOncePerRow) {
 
   db::Connection c;
   pg.Connect(c);
-  c.BeginWork();
-  const std::int64_t before = IndexScans(c.Database(), "Rate_by_Key");
-  c.Engine().Execute(
+  const std::int64_t scans = IndexScansOf(
+      c, "Rate_by_Key",
       "UPDATE Head SET Total = (SELECT SUM(l.Qty * (SELECT MIN(r.R) FROM Rate r WHERE r.Key = l.Key)) "
       "FROM Line l WHERE l.Key = Head.Key)");
-  const std::int64_t scans = IndexScans(c.Database(), "Rate_by_Key") - before;
-  c.CommitWork();
   EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"Head\" WHERE \"Total\" = (0.3 * \"Key\")::float8"),
             Value(kHeads))
       << "each total is the decimal sum of its three terms";
