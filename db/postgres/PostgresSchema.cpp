@@ -19,10 +19,10 @@ std::string RowKeyDeclaration() {
 
 // The server's form of a partial index's condition, which the schema writes for
 // SQLite. The one shape known here is a column against a whole number ("Hold" = 1);
-// a logical column is boolean on the server, where it is tested as itself. Queries of the run
-// write their test as "Hold" = TRUE, which the server's planner matches to the
-// condition "Hold". Any other shape is a schema this function does not know: refused
-// rather than made into an index of every row.
+// a logical column is boolean on the server, where it is tested as itself (the run's
+// queries write "Hold" = TRUE, which the server's planner matches to "Hold"). Any
+// other shape is a schema this function does not know: refused rather than made into
+// an index of every row.
 std::string ServerCondition(const TableInfo& t, const IndexInfo& i) {
   static const std::regex kColumnIsNumber(R"re(^"((?:[^"]|"")+)"\s*=\s*(-?[0-9]+)$)re");
   std::smatch m;
