@@ -37,7 +37,6 @@ set(backend_known_exceptions
   "tests/passes/customers/CustomerSampleTest.cpp|checks the figures with SQL of its own on the SQLite file"
   "tests/passes/orders/OrderPassE2ETest.cpp|checks the figures with SQL of its own on the SQLite file"
   "tests/passes/raw/RawPassE2ETest.cpp|checks the figures with SQL of its own on the SQLite file"
-  "tests/passes/raw/RawPassTest.cpp|reads the SQLite catalogue to change the schema"
   "tests/sql/TextIndexUseTest.cpp|reads the statements SQLite holds prepared"
   "tests/sql/TieBreakTest.cpp|names rows by their SQLite row number"
   "tests/tools/CliTest.cpp|inspects the SQLite files quorvane-db makes"
