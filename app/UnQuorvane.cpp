@@ -163,8 +163,10 @@ TFrmQuorvane::TFrmQuorvane(RunEnvironment env)
   });
 }
 
+bool TFrmQuorvane::StopRequested() const { return env_.stop && env_.stop->Requested(); }
+
 void TFrmQuorvane::StopIfRequested() {
-  if (env_.stop && env_.stop->Requested()) throw RunStopRequested(env_.stop->Cause());
+  if (StopRequested()) throw RunStopRequested(env_.stop->Cause());
 }
 
 void TFrmQuorvane::CountOnlyStoredWork() {
@@ -288,7 +290,7 @@ void TFrmQuorvane::WalkOrders() {
                           progress.Done();
                           ProcessMessages();
                         },
-                    .stopRequested = [this] { return env_.stop && env_.stop->Requested(); }};
+                    .stopRequested = [this] { return StopRequested(); }};
   walk.Run();
   position_.record.clear();
 }

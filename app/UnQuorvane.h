@@ -194,6 +194,8 @@ class TFrmQuorvane {
 
   // Throws RunStopRequested when someone asked the run to stop: called between records.
   void StopIfRequested();
+  // Whether someone asked the run to stop.
+  bool StopRequested() const;
 
   RunEnvironment env_;
   RunPosition position_;

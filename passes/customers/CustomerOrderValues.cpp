@@ -158,7 +158,7 @@ void TFrmQuorvane::StoreCustomerOrderValues() {
                           progress.Done();
                           env_.view->ShowRun(progress);
                         },
-                    .stopRequested = [this] { return env_.stop && env_.stop->Requested(); }};
+                    .stopRequested = [this] { return StopRequested(); }};
   walk.Run();
   position_.record.clear();
 }
