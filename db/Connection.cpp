@@ -94,6 +94,7 @@ struct Connection::Impl {
   int guardDepth = 0;
   int guardsInGroup = 0;
   int recordsInGroup = 0;  // outermost units begun in the open group
+  std::size_t unitsSentAhead = 0;  // begun since the last settle (BeginUnitSentAhead)
   std::uint64_t writes = 0;
   std::vector<std::uint64_t> writesAtUnitStart;
 };
@@ -131,6 +132,9 @@ void Connection::Connect() {
         if (impl_->onStatement) impl_->onStatement();
       });
   impl_->engine->SetGuardHooks([this] { BeginGuarded(); }, [this](bool failed) { EndGuarded(failed); });
+  impl_->engine->SetSentUnitHooks([this] { return BeginUnitSentAhead(); },
+                                  [this](std::optional<std::size_t> failed) { SettleUnitsSentAhead(failed); },
+                                  [this] { ForgetUnitsSentAhead(); });
   impl_->engine->SetTryErrorCheck([this] { CheckWorkIntact(); });
   if (impl_->changes) impl_->changes->Attach(*db);
   impl_->tracker = db->MakeChangeTracker();
@@ -278,6 +282,7 @@ void Connection::CommitWork() {
   impl_->groupOpen = false;
   impl_->guardsInGroup = 0;
   impl_->recordsInGroup = 0;
+  impl_->unitsSentAhead = 0;
   if (impl_->onCommit) impl_->onCommit();
 }
 
@@ -322,6 +327,7 @@ void Connection::CheckWorkIntact() {
 
 void Connection::Impl::ForgetGroup() {
   groupOpen = false;
+  unitsSentAhead = 0;
   guardDepth = 0;
   writesAtUnitStart.clear();
   guardsInGroup = 0;
@@ -418,6 +424,38 @@ void Connection::AbandonGroup() {
 }
 
 bool Connection::InGuardedUnit() const { return impl_->guardDepth > 0; }
+
+namespace {
+std::string SentUnitSavepoint(std::size_t index) { return "qv_sent_" + std::to_string(index); }
+}  // namespace
+
+bool Connection::BeginUnitSentAhead() {
+  if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return false;
+  if (!impl_->groupOpen || impl_->db->AutoCommit() || impl_->db->TransactionFailed() || impl_->unitLost) return false;
+  // The conditions under which BeginGuarded would commit first, or take no savepoint.
+  if (impl_->guardDepth == 0) {
+    const bool snapshotLost = impl_->snapshotGroups && !impl_->db->GetDialect().snapshotBeginWork.empty() &&
+                              !KeptReadsCanHold();
+    if (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost || PostsAheadInGroup()) return false;
+  }
+  impl_->db->Exec("SAVEPOINT " + SentUnitSavepoint(impl_->unitsSentAhead++));
+  ++impl_->guardsInGroup;
+  return true;
+}
+
+void Connection::SettleUnitsSentAhead(std::optional<std::size_t> failed) {
+  const std::size_t units = std::exchange(impl_->unitsSentAhead, 0);
+  if (!impl_->db || units == 0) return;
+  try {
+    if (failed) impl_->db->Exec("ROLLBACK TO SAVEPOINT " + SentUnitSavepoint(*failed));
+    // The first savepoint's release releases every one made after it.
+    impl_->db->Exec("RELEASE SAVEPOINT " + SentUnitSavepoint(0));
+  } catch (const DatabaseError&) {
+    // The transaction stays failed; CheckWorkIntact reports it.
+  }
+}
+
+void Connection::ForgetUnitsSentAhead() { impl_->unitsSentAhead = 0; }
 
 std::optional<int> Connection::GuardedUnitsLeftInGroup() const {
   if (impl_->guardDepth == 0 || !impl_->groupOpen) return std::nullopt;

@@ -161,6 +161,21 @@ class Connection {
   static constexpr int kMostRecordsAhead = 8 * kGuardsPerGroup;
   void BeginGuarded();
   void EndGuarded(bool failed);
+  // Units sent ahead: a guarded unit of one write whose statement goes to the server
+  // without a wait (a TRY block of one statement in a script), its savepoint with it,
+  // so that a run of such units costs one wait. BeginUnitSentAhead() begins one, or
+  // returns false where that would wait (no group open, the group due to commit
+  // first, a unit without a savepoint) or means nothing (the database undoes a failed
+  // statement alone): the caller then runs the unit as an ordinary one. The unit
+  // counts as one that wrote. Its savepoint stays until SettleUnitsSentAhead, which
+  // ends every unit begun since the last settle once their answers are in: the one
+  // at index FAILED (in order of beginning) is rolled back to its savepoint, the server
+  // having skipped everything sent after it, and the others are kept. Nothing else
+  // may wait while units are unsettled. ForgetUnitsSentAhead() drops them after an
+  // error that a unit around them, or the group, undoes.
+  bool BeginUnitSentAhead();
+  void SettleUnitsSentAhead(std::optional<std::size_t> failed);
+  void ForgetUnitsSentAhead();
   // True while a guarded unit is open (one that rolls back to a savepoint).
   bool InGuardedUnit() const;
   // Inside a guarded unit of a grouped transaction that counts them: about how many

@@ -179,7 +179,8 @@ bool Deferrable(const std::string& sql) { return sql.starts_with("SAVEPOINT ") |
 
 void PostgresDatabase::Exec(std::string_view sql) {
   std::string text(sql);
-  if (recorder_) recorder_->NoteCommand(text);
+  // A kept command reaches the change recorder when it is sent, in its place among the
+  // statements whose rows the recorder takes as their answers come (NoteKeptSent).
   if (Deferrable(text) && PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
     Kept command;
     command.sql = std::move(text);
@@ -203,8 +204,12 @@ void PostgresDatabase::Exec(std::string_view sql) {
   // The kept commands first, in the same simple query: the server runs them in order
   // and stops at the first that fails, whose error is the result.
   std::string sent;
-  for (const Kept& d : deferred_) sent += d.sql + ";";
+  for (const Kept& d : deferred_) {
+    sent += d.sql + ";";
+    NoteKeptSent(d.sql);
+  }
   deferred_.clear();
+  if (recorder_) recorder_->NoteCommand(text);
   sent += text;
   roundTrips_.Count(text);
   pg_result* r = PQexec(conn_, sent.c_str());
@@ -245,7 +250,10 @@ void PostgresDatabase::FlushDeferred() {
     return;
   }
   std::string sent;
-  for (const Kept& d : deferred_) sent += (sent.empty() ? "" : ";") + d.sql;
+  for (const Kept& d : deferred_) {
+    sent += (sent.empty() ? "" : ";") + d.sql;
+    NoteKeptSent(d.sql);
+  }
   deferred_.clear();
   roundTrips_.Count("(savepoints)");
   Check(PQexec(conn_, sent.c_str()), sent);
@@ -275,6 +283,10 @@ void PostgresDatabase::SendOneRowWrite(std::string name, const std::string& sql,
   k.noRow = std::move(noRow);
   deferred_.push_back(std::move(k));
   if (++oneRowWritesKept_ >= kMostWritesKept) SendKeptPipeline();
+}
+
+void PostgresDatabase::NoteKeptSent(const std::string& command) {
+  if (recorder_) recorder_->NoteCommand(command);
 }
 
 void PostgresDatabase::DropUnsent(PostgresStatement* statement) {
@@ -336,6 +348,7 @@ pg_result* PostgresDatabase::SendKeptWith(const std::function<bool()>& sendReque
   PQexitPipelineMode(conn_);
   pg_result* failed = nullptr;  // the first kept command that failed
   std::string failedSql;
+  bool statementFailed = false;  // a kept statement failed: its caller hears of it
   for (std::size_t i = 0; i < kept.size(); ++i) {
     Kept& k = kept[i];
     pg_result* r = results[i];
@@ -344,7 +357,12 @@ pg_result* PostgresDatabase::SendKeptWith(const std::function<bool()>& sendReque
       continue;
     }
     if (!k.statement) {
-      if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK)) {
+      const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+      if (done) NoteKeptSent(k.sql);
+      // A command the server skipped after a statement's failure is that statement's
+      // to report, by its own Collect.
+      const bool skipped = statementFailed && (!r || PQresultStatus(r) == PGRES_PIPELINE_ABORTED);
+      if (!failed && !done && !skipped) {
         failed = r;
         failedSql = k.sql;
       } else {
@@ -366,6 +384,7 @@ pg_result* PostgresDatabase::SendKeptWith(const std::function<bool()>& sendReque
       k.statement->Answered(r);
     } catch (const DatabaseError& e) {
       k.statement->Failed(e);
+      statementFailed = true;
     }
   }
   if (lost_) {

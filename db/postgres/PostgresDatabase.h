@@ -161,6 +161,8 @@ class PostgresDatabase final : public Database {
     std::string noRow;    // its error when it writes no row
   };
   std::vector<Kept> deferred_;  // requests not yet sent, in order
+  // Tells the change recorder of a kept command the server ran (or was sent).
+  void NoteKeptSent(const std::string& command);
   std::size_t oneRowWritesKept_ = 0;  // of them, one-row writes
   bool KeepsExecutions() const;  // executions a statement collects are kept
   // Executions of prepared statements are kept (a statement's or one-row writes):

@@ -169,6 +169,9 @@ struct ScriptEngine::Impl {
   std::function<void()> tryErrorCheck;
   std::function<void()> beginGuard;
   std::function<void(bool)> endGuard;
+  std::function<bool()> beginSentUnit;
+  std::function<void(std::optional<std::size_t>)> settleSentUnits;
+  std::function<void()> forgetSentUnits;
   std::int64_t tryFailures = 0;
 
   struct TextEntry {
@@ -219,8 +222,14 @@ struct ScriptEngine::Impl {
     CompiledScript* script = nullptr;
     std::unordered_map<std::string, Value> vars;
     ScriptOutcome outcome;
-    // Writes sent without waiting for their answers (see SendsAhead), in order.
-    std::vector<std::pair<Stmt*, Statement*>> sent;
+    // Writes sent without waiting for their answers (see SendsAhead), in order; for a
+    // TRY block sent whole as a unit of its own (SendTryAhead), that block.
+    struct Sent {
+      Stmt* stmt = nullptr;
+      Statement* st = nullptr;
+      Stmt* unit = nullptr;
+    };
+    std::vector<Sent> sent;
     int tryDepth = 0;  // inside a TRY block: every statement waits for its answer
   };
 
@@ -387,41 +396,120 @@ struct ScriptEngine::Impl {
   // updates one after the other) then costs one round trip instead of one each; its
   // answers are collected before anything else runs (CollectSent).
   bool SendsAhead(const CompiledStatement& c, const Translation& t, const Run& run) const {
-    return db.SendsWithoutWaiting() && run.tryDepth == 0 && t.writes && !t.changesSchema && !t.returnsRows &&
-           t.statements.size() == 1 && t.lookupIndexes.empty() && !c.prepared.empty() && c.prepared[0];
+    return run.tryDepth == 0 && SendableShape(c, t);
   }
 
-  // The answers of the writes sent ahead, in order. The first that failed is raised as
-  // its own statement's error; the statements after it did not run. Only when all of
-  // them succeeded do they count as run, each with its after-statement hook, as if run
-  // one by one (a hook may commit, which a failed one would have aborted).
-  void CollectSent(Run& run) {
-    if (run.sent.empty()) return;
-    for (const auto& [stmt, st] : run.sent) {
-      try {
-        st->Collect();
-      } catch (const DatabaseError& e) {
-        Stmt& failed = *stmt;
-        DropSent(run);
-        if (e.StatementNumber() != 0) throw;
-        throw e.At(StatementText(failed, run), failed.number);
+  bool SendableShape(const CompiledStatement& c, const Translation& t) const {
+    return db.SendsWithoutWaiting() && t.writes && !t.changesSchema && !t.returnsRows && t.statements.size() == 1 &&
+           t.lookupIndexes.empty() && !c.prepared.empty() && c.prepared[0];
+  }
+
+  // A TRY block S that is one such write and no handler, outside any other TRY, goes
+  // the same way as a guarded unit of its own (Connection::BeginUnitSentAhead), so
+  // that a run of them (the need script's) costs one wait too. Its failure is taken
+  // when the answers are collected; what was sent after it then runs again. False,
+  // with nothing sent, where it must run the ordinary way (which traps whatever
+  // keeps it from being sent here, as the block's own failure).
+  bool SendTryAhead(Stmt& s, Run& run) {
+    if (!beginSentUnit || run.tryDepth != 0 || s.body.size() != 1 || !s.handler.empty() || db.AutoCommit())
+      return false;
+    Stmt& inner = *s.body[0];
+    if (inner.kind == StmtKind::Try || inner.kind == StmtKind::Declare || inner.kind == StmtKind::Assign) return false;
+    CompiledStatement* c = nullptr;
+    try {
+      c = &Translate(inner, run);
+    } catch (const DatabaseError&) {
+      return false;
+    }
+    const Translation& t = *c->translation;
+    if (!SendableShape(*c, t)) return false;
+    for (const auto& [table, structure] : c->dependencies)
+      if (parked.count(table)) return false;
+    Statement& st = *c->prepared[0];
+    const auto& params = t.statements[0].params;
+    try {
+      for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+    } catch (const DatabaseError&) {
+      st.ClearBindings();
+      return false;
+    }
+    if (!beginSentUnit()) {
+      st.ClearBindings();
+      return false;
+    }
+    if (beforeWrite) beforeWrite(WrittenTable(t));
+    st.Send();
+    run.sent.push_back({&inner, &st, &s});
+    return true;
+  }
+
+  // The answers of the writes sent ahead, in order. They count as run in order, each
+  // with its after-statement hook, as if run one by one (a hook may commit, which a
+  // failed one would have aborted), up to the first that failed; the server skipped
+  // every one after it. A failed write of its own is raised as its statement's error.
+  // A failed TRY block sent as a unit is rolled back to its savepoint and trapped as
+  // the ordinary way traps it, and what was sent after it runs again: true then, as
+  // the transaction was aborted in between.
+  bool CollectSent(Run& run) {
+    bool undone = false;
+    while (!run.sent.empty()) {
+      std::vector<Run::Sent> sent = std::exchange(run.sent, {});
+      std::optional<std::size_t> failedAt;
+      std::optional<DatabaseError> failure;
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        try {
+          sent[i].st->Collect();
+        } catch (const DatabaseError& e) {
+          if (!failedAt) {
+            failedAt = i;
+            failure = e;
+          }
+        }
       }
+      std::optional<std::size_t> failedUnit;  // its index among the units
+      // A conflict, a fatal error, or a post sent ahead that was lost is never a TRY
+      // block's to trap.
+      if (failedAt && sent[*failedAt].unit && !failure->Fatal() && !failure->Conflict() && !failure->SentAheadLost())
+        failedUnit = static_cast<std::size_t>(
+            std::count_if(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(*failedAt),
+                          [](const Run::Sent& x) { return x.unit != nullptr; }));
+      const bool anyUnit = std::any_of(sent.begin(), sent.end(), [](const Run::Sent& x) { return x.unit; });
+      if (anyUnit && (!failedAt || failedUnit) && settleSentUnits) settleSentUnits(failedUnit);
+      if (anyUnit && failedAt && !failedUnit && forgetSentUnits) forgetSentUnits();
+      for (const Run::Sent& x : sent) {
+        x.st->Reset();
+        x.st->ClearBindings();
+      }
+      std::optional<DatabaseError> error;  // the failure, as its statement's
+      if (failedAt) {
+        const Stmt& failed = *sent[*failedAt].stmt;
+        error = failure->StatementNumber() != 0 ? *failure : failure->At(StatementText(failed, run), failed.number);
+        if (!failedUnit) throw *error;
+      }
+      const std::size_t ran = failedAt.value_or(sent.size());
+      for (std::size_t i = 0; i < ran; ++i) {
+        ++run.outcome.statementsRun;
+        if (afterStatement) afterStatement();
+      }
+      if (!failedUnit) continue;
+      TrapTryError(*error, run);
+      undone = true;
+      for (std::size_t i = *failedAt + 1; i < sent.size(); ++i)
+        RunOne(sent[i].unit ? *sent[i].unit : *sent[i].stmt, run, /*guarded=*/false);
     }
-    for (const auto& [stmt, st] : std::exchange(run.sent, {})) {
-      st->Reset();
-      st->ClearBindings();
-      ++run.outcome.statementsRun;
-      if (afterStatement) afterStatement();
-    }
+    return undone;
   }
 
   // Forgets the writes sent ahead (an execution not yet sent never runs).
-  static void DropSent(Run& run) {
-    for (const auto& [stmt, st] : run.sent) {
-      st->Reset();
-      st->ClearBindings();
+  void DropSent(Run& run) {
+    bool anyUnit = false;
+    for (const Run::Sent& x : run.sent) {
+      x.st->Reset();
+      x.st->ClearBindings();
+      anyUnit = anyUnit || x.unit;
     }
     run.sent.clear();
+    if (anyUnit && forgetSentUnits) forgetSentUnits();
   }
 
   void Execute(Stmt& s, Run& run) {
@@ -458,7 +546,7 @@ struct ScriptEngine::Impl {
         st.ClearBindings();
         throw;
       }
-      run.sent.emplace_back(&s, &st);
+      run.sent.push_back({&s, &st});
       return;
     }
     CollectSent(run);
@@ -559,6 +647,7 @@ struct ScriptEngine::Impl {
   }
 
   void RunTry(Stmt& s, Run& run) {
+    if (SendTryAhead(s, run)) return;
     CollectSent(run);
     ++run.tryDepth;
     struct Leave {
@@ -573,41 +662,53 @@ struct ScriptEngine::Impl {
       // another session (deadlock) is not the statement's fault: it goes on to the
       // guarded unit around the script, which runs the unit again.
       if (e.Fatal() || e.Conflict()) throw;
-      if (tryErrorCheck) tryErrorCheck();
-      ++tryFailures;
-      ++run.outcome.failedInTry;
-      run.outcome.tryErrors.push_back(e.what());
-      if (IsUncomputedFigure(e)) run.outcome.uncomputedFigures.push_back(e.what());
+      TrapTryError(e, run);
       RunBlock(s.handler, run);
     }
   }
 
+  // Counts E as the failure of a TRY block's statement, trapped.
+  void TrapTryError(const DatabaseError& e, Run& run) {
+    if (tryErrorCheck) tryErrorCheck();
+    ++tryFailures;
+    ++run.outcome.failedInTry;
+    run.outcome.tryErrors.push_back(e.what());
+    if (IsUncomputedFigure(e)) run.outcome.uncomputedFigures.push_back(e.what());
+  }
+
   // GUARDED: each statement is a guarded unit of the connection (the body of a TRY).
   void RunBlock(std::vector<StmtPtr>& stmts, Run& run, bool guarded = false) {
-    for (auto& s : stmts) {
-      if (s->kind == StmtKind::Try) {
-        RunTry(*s, run);
-        continue;
-      }
-      try {
-        if (guarded && beginGuard) {
-          beginGuard();
-          try {
-            Execute(*s, run);
-          } catch (...) {
-            endGuard(true);
-            throw;
-          }
-          endGuard(false);
-        } else {
-          Execute(*s, run);
+    for (auto& s : stmts) RunOne(*s, run, guarded);
+  }
+
+  void RunOne(Stmt& s, Run& run, bool guarded) {
+    if (s.kind == StmtKind::Try) {
+      RunTry(s, run);
+      return;
+    }
+    try {
+      if (guarded && beginGuard) {
+        beginGuard();
+        try {
+          Execute(s, run);
+        } catch (...) {
+          endGuard(true);
+          throw;
         }
-      } catch (const DatabaseError& e) {
-        // A write sent ahead that failed is the cause of whatever failed after it.
-        CollectSent(run);
-        if (e.StatementNumber() != 0) throw;
-        throw e.At(StatementText(*s, run), s->number);
+        endGuard(false);
+      } else {
+        Execute(s, run);
       }
+    } catch (const DatabaseError& e) {
+      // A write sent ahead that failed is the cause of whatever failed after it. Where
+      // it was a TRY block sent as a unit, undone alone, this statement met only the
+      // transaction that failure had aborted: it runs again.
+      if (CollectSent(run)) {
+        RunOne(s, run, guarded);
+        return;
+      }
+      if (e.StatementNumber() != 0) throw;
+      throw e.At(StatementText(s, run), s.number);
     }
   }
 
@@ -726,6 +827,13 @@ void ScriptEngine::SetGuardHooks(std::function<void()> begin, std::function<void
 }
 
 void ScriptEngine::SetTryErrorCheck(std::function<void()> check) { impl_->tryErrorCheck = std::move(check); }
+
+void ScriptEngine::SetSentUnitHooks(std::function<bool()> begin, std::function<void(std::optional<std::size_t>)> settle,
+                                    std::function<void()> forget) {
+  impl_->beginSentUnit = std::move(begin);
+  impl_->settleSentUnits = std::move(settle);
+  impl_->forgetSentUnits = std::move(forget);
+}
 
 std::int64_t ScriptEngine::TryFailureCount() const { return impl_->tryFailures; }
 

@@ -88,6 +88,15 @@ class ScriptEngine {
   // errors are never trapped.
   void SetTryErrorCheck(std::function<void()> check);
 
+  // Where set, a TRY block that is one write (and no handler) is sent without a wait,
+  // like the writes outside TRY: BEGIN makes it a guarded unit of its own or returns
+  // false (it then runs the ordinary way); SETTLE ends the units sent, once their
+  // answers are in, with the index (among them) of the one that failed, which the
+  // engine then traps as a TRY block does; FORGET drops them after an error that
+  // ends the script (Connection::BeginUnitSentAhead).
+  void SetSentUnitHooks(std::function<bool()> begin, std::function<void(std::optional<std::size_t>)> settle,
+                        std::function<void()> forget);
+
   // Statements that failed inside TRY blocks since the engine was made (run report).
   std::int64_t TryFailureCount() const;
 

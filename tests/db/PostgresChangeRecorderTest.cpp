@@ -107,6 +107,47 @@ TEST_F(PgChangeRecorder, ListsWhatScriptsAndPostsWroteAndNothingARollbackUndid) 
                     }));
 }
 
+// TRY blocks of one write go to the server together, each under a savepoint of its
+// own: a run of them costs one wait. The one that fails is rolled back alone and
+// trapped, what was sent after it (skipped by the server) runs again once, and the
+// list holds exactly what stayed.
+TEST_F(PgChangeRecorder, TryBlocksSentTogetherKeepTheirOwnFailureToThemselves) {
+  pg_->Db().Exec("ALTER TABLE \"Item\" ADD CHECK (\"Qty\" < 100)");
+  const std::string script =
+      "TRY UPDATE Item SET Qty = Qty + 1 WHERE Code = 'A'; CATCH ALL END TRY; "
+      "TRY UPDATE Item SET Qty = 100 WHERE Code = 'B'; CATCH ALL END TRY; "
+      "TRY UPDATE Item SET Note = 'n' WHERE Code = 'C'; CATCH ALL END TRY; "
+      "UPDATE Total SET Qty = 1; "
+      "TRY UPDATE Item SET Qty = Qty + 10 WHERE Code = 'C'; CATCH ALL END TRY";
+  const std::string clean = "TRY UPDATE Item SET Note = 'm' WHERE Code = 'B'; CATCH ALL END TRY; "
+                            "TRY UPDATE Total SET Qty = Qty + 1; CATCH ALL END TRY";
+  run_.Connect();
+  run_.BeginWork();
+  run_.Engine().Execute(script);  // prepares its statements
+  run_.Engine().Execute(clean);
+  std::int64_t before = run_.Database().RoundTrips();
+  const db::sql::ScriptOutcome outcome = run_.Engine().Execute(script);
+  EXPECT_EQ(run_.Database().RoundTrips() - before, 3) << "the writes, the rollback of the failed one, the rest again";
+  EXPECT_EQ(outcome.failedInTry, 1);
+  ASSERT_EQ(outcome.tryErrors.size(), 1u);
+  EXPECT_NE(outcome.tryErrors[0].find("check"), std::string::npos) << outcome.tryErrors[0];
+  EXPECT_EQ(outcome.statementsRun, 4);
+  before = run_.Database().RoundTrips();
+  run_.Engine().Execute(clean);
+  EXPECT_EQ(run_.Database().RoundTrips() - before, 1);
+  run_.CommitWork();
+  EXPECT_EQ(ScalarOf(pg_->Db(), "SELECT string_agg(\"Code\" || \"Qty\" || \"Note\", ' ' ORDER BY qv_row_id) "
+                                "FROM \"Item\"").Text(),
+            "A3x B2m C23n");
+  EXPECT_EQ(List(), (std::set<std::string>{
+                        R"({"table":"Item","row":11,"key":"A","column":"Qty","old":1,"new":3})",
+                        R"({"table":"Item","row":12,"key":"B","column":"Note","old":"y","new":"m"})",
+                        R"({"table":"Item","row":14,"key":"C","column":"Note","old":"z","new":"n"})",
+                        R"({"table":"Item","row":14,"key":"C","column":"Qty","old":3,"new":23})",
+                        R"({"table":"Total","row":7,"column":"Qty","old":6,"new":2})",
+                    }));
+}
+
 TEST_F(PgChangeRecorder, AWholeTransactionRolledBackLeavesNothingOfItsWork) {
   run_.Connect();
   run_.BeginWork();
