@@ -224,7 +224,10 @@ void PostgresDatabase::Exec(std::string_view sql) {
 }
 
 void PostgresDatabase::ReclaimSpace(const std::string& table) {
-  Exec("VACUUM (TRUNCATE false) " + QuoteName(table));
+  // Every page is read, also those the last vacuum left empty (and so marked as seen
+  // whole): skipped, they would keep the row count the planner estimates by at the
+  // table's largest filling, and the next statements on it would be planned for that.
+  Exec("VACUUM (TRUNCATE false, DISABLE_PAGE_SKIPPING) " + QuoteName(table));
 }
 
 std::vector<std::string> PostgresDatabase::IndexColumnsOutsideTextRule(const std::string& index) {

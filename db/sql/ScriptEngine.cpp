@@ -411,7 +411,8 @@ struct ScriptEngine::Impl {
   // with nothing sent, where it must run the ordinary way (which traps whatever
   // keeps it from being sent here, as the block's own failure).
   bool SendTryAhead(Stmt& s, Run& run) {
-    if (!beginSentUnit || run.tryDepth != 0 || s.body.size() != 1 || !s.handler.empty() || db.AutoCommit())
+    if (!beginSentUnit || !db.SendsWithoutWaiting() || run.tryDepth != 0 || s.body.size() != 1 ||
+        !s.handler.empty() || db.AutoCommit())
       return false;
     Stmt& inner = *s.body[0];
     if (inner.kind == StmtKind::Try || inner.kind == StmtKind::Declare || inner.kind == StmtKind::Assign) return false;
@@ -443,13 +444,14 @@ struct ScriptEngine::Impl {
     return true;
   }
 
-  // The answers of the writes sent ahead, in order. They count as run in order, each
-  // with its after-statement hook, as if run one by one (a hook may commit, which a
-  // failed one would have aborted), up to the first that failed; the server skipped
-  // every one after it. A failed write of its own is raised as its statement's error.
-  // A failed TRY block sent as a unit is rolled back to its savepoint and trapped as
-  // the ordinary way traps it, and what was sent after it runs again: true then, as
-  // the transaction was aborted in between.
+  // The answers of the writes sent ahead, in order; the server skipped every one after
+  // the first that failed. A failed write of its own is raised as its statement's
+  // error, none of them counted as run. Else they count as run, each with its
+  // after-statement hook, as if run one by one (a hook may commit, which a failed one
+  // would have aborted), up to the failed one: a TRY block sent as a unit, which is
+  // rolled back to its savepoint and trapped as the ordinary way traps it, and what
+  // was sent after it runs again. True when that happened: the transaction was
+  // aborted in between.
   bool CollectSent(Run& run) {
     bool undone = false;
     while (!run.sent.empty()) {

@@ -400,5 +400,28 @@ TEST(PostgresBackend, ReclaimingAWorkTablesSpaceVacuumsItAfterEachItem) {
   EXPECT_EQ(ScalarOf(pg.Db(), "SELECT count(*) FROM \"SetTemp\""), Value(1));
 }
 
+// The planner estimates a work table's rows from what its last vacuum counted. Once a
+// large item has grown the table, the pages later items leave empty must still be
+// counted, or the estimate keeps the large item's rows and every later statement on
+// the table is planned for them (a need script's join read every roll for a few).
+TEST(PostgresBackend, AWorkTablesRowEstimateFollowsItsItems) {
+  QUORVANE_REQUIRE_PG();
+  PgTestDatabase pg;
+  db::Connection c;
+  pg.Connect(c);
+  c.Engine().Execute("CREATE TABLE SetTemp (OrderNo INTEGER, Note CHAR(200))");
+  c.CommitWork();
+  const auto item = [&](int rows) {
+    pg.Db().Exec("DELETE FROM \"SetTemp\"; INSERT INTO \"SetTemp\" SELECT g, repeat('x', 190) FROM "
+                 "generate_series(1, " + std::to_string(rows) + ") g");
+    c.ReclaimSpace("SetTemp");
+    return ScalarOf(pg.Db(), "SELECT reltuples::bigint FROM pg_class WHERE oid = '\"SetTemp\"'::regclass");
+  };
+  EXPECT_EQ(item(20000), Value(20000));
+  EXPECT_EQ(item(0), Value(0));
+  EXPECT_EQ(item(5000), Value(5000));
+  EXPECT_EQ(item(10), Value(10));
+}
+
 }  // namespace
 }  // namespace quorvane::testing
