@@ -366,12 +366,7 @@ bool Connection::InWork() const { return impl_->db && !impl_->db->AutoCommit(); 
 
 void Connection::BeginGuarded() {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return;
-  // A snapshot group whose kept reads can no longer hold (the backend stops vouching
-  // for the snapshot once a statement in it failed) would read everything afresh for
-  // the rest of the group: the next unit begins a new group instead.
-  const bool snapshotLost = impl_->snapshotGroups && impl_->groupOpen &&
-                            !impl_->db->GetDialect().snapshotBeginWork.empty() && !KeptReadsCanHold();
-  if (impl_->guardDepth == 0 && (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost)) CommitWork();
+  if (UnitCommitsGroupFirst()) CommitWork();
   const std::uint64_t groupsBefore = impl_->groupSerial;
   BeginWork();
   if (impl_->groupSerial != groupsBefore && impl_->guardDepth == 0) impl_->groupBeganInUnit = true;
@@ -403,6 +398,16 @@ void Connection::ReclaimSpace(const std::string& table) {
 
 void Connection::SetPostsAhead(bool on) { impl_->postsAhead = on; }
 
+bool Connection::UnitCommitsGroupFirst() const {
+  if (impl_->guardDepth > 0 || !impl_->groupOpen) return false;
+  // A snapshot group whose kept reads can no longer hold (the backend stops vouching
+  // for the snapshot once a statement in it failed) would read everything afresh for
+  // the rest of the group: the next unit begins a new group instead.
+  const bool snapshotLost = impl_->snapshotGroups && !impl_->db->GetDialect().snapshotBeginWork.empty() &&
+                            !KeptReadsCanHold();
+  return impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost;
+}
+
 bool Connection::PostsAheadInGroup() const {
   return impl_->postsAhead && impl_->snapshotGroups && impl_->groupOpen && impl_->groupBeganInUnit &&
          impl_->db && impl_->db->SendsWithoutWaiting() && !impl_->db->GetDialect().snapshotBeginWork.empty();
@@ -432,12 +437,8 @@ std::string SentUnitSavepoint(std::size_t index) { return "qv_sent_" + std::to_s
 bool Connection::BeginUnitSentAhead() {
   if (!impl_->db || !impl_->db->GetDialect().failedStatementAbortsTransaction) return false;
   if (!impl_->groupOpen || impl_->db->AutoCommit() || impl_->db->TransactionFailed() || impl_->unitLost) return false;
-  // The conditions under which BeginGuarded would commit first, or take no savepoint.
-  if (impl_->guardDepth == 0) {
-    const bool snapshotLost = impl_->snapshotGroups && !impl_->db->GetDialect().snapshotBeginWork.empty() &&
-                              !KeptReadsCanHold();
-    if (impl_->guardsInGroup >= kGuardsPerGroup || snapshotLost || PostsAheadInGroup()) return false;
-  }
+  // Where BeginGuarded would commit first, or take no savepoint.
+  if (UnitCommitsGroupFirst() || (impl_->guardDepth == 0 && PostsAheadInGroup())) return false;
   impl_->db->Exec("SAVEPOINT " + SentUnitSavepoint(impl_->unitsSentAhead++));
   ++impl_->guardsInGroup;
   return true;

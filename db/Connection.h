@@ -222,6 +222,9 @@ class Connection {
   void NoticeOtherPrograms();
   // Posts may go ahead in the open group (PostsMayGoAhead, but also between units).
   bool PostsAheadInGroup() const;
+  // An outermost unit begun now commits the open group first: it holds kGuardsPerGroup
+  // units that wrote, or its snapshot can no longer serve kept reads.
+  bool UnitCommitsGroupFirst() const;
   void NoteScriptWrite(std::string_view table);
   [[noreturn]] void GroupUndone(const std::string& why);
   struct Impl;

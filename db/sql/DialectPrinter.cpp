@@ -266,6 +266,7 @@ class DialectPrinter final : public BackendPrinter {
     return false;
   }
 
+  // True when E holds a subquery anywhere (EXISTS and IN (SELECT ...) too).
   static bool HoldsSubquery(const Expr& e) {
     if (e.select) return true;
     for (const ExprPtr& a : e.args)
@@ -489,9 +490,9 @@ class DialectPrinter final : public BackendPrinter {
     std::vector<std::string> termsOnce;
     std::vector<std::string>* outerTerms = termsOnce_;
     const std::vector<TableRef>* outerFrom = termsFrom_;
-    bool once = sp_.SumNamesItsTermOften() && !c.from.empty() && !(c.where && ContainsSubquery(*c.where)) &&
-                !(c.having && ContainsSubquery(*c.having));
-    for (const TableRef& t : c.from) once = once && !t.derived && !(t.on && ContainsSubquery(*t.on));
+    bool once = sp_.SumNamesItsTermOften() && !c.from.empty() && !(c.where && HoldsSubquery(*c.where)) &&
+                !(c.having && HoldsSubquery(*c.having));
+    for (const TableRef& t : c.from) once = once && !t.derived && !(t.on && HoldsSubquery(*t.on));
     termsOnce_ = once ? &termsOnce : nullptr;
     termsFrom_ = once ? &c.from : nullptr;
     std::size_t n = 0;
@@ -553,13 +554,6 @@ class DialectPrinter final : public BackendPrinter {
     for (const auto& a : e.args)
       if (a && NamesRowOf(*a, t)) return true;
     return (e.operand && NamesRowOf(*e.operand, t)) || (e.elseExpr && NamesRowOf(*e.elseExpr, t));
-  }
-
-  static bool ContainsSubquery(const Expr& e) {
-    if (e.select) return true;
-    for (const auto& a : e.args)
-      if (a && ContainsSubquery(*a)) return true;
-    return (e.operand && ContainsSubquery(*e.operand)) || (e.elseExpr && ContainsSubquery(*e.elseExpr));
   }
 
   // An ORDER BY or GROUP BY term of a query whose (first) core is C: an integer literal

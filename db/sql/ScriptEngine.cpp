@@ -321,6 +321,11 @@ struct ScriptEngine::Impl {
     return Value(ConvertLiteral(v.Text(), p.conversion));
   }
 
+  // Binds PARAMS (params[i] to ?(i+1)) of a backend statement to ST.
+  void BindAll(Statement& st, const std::vector<Param>& params, const Run& run) {
+    for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+  }
+
   Statement& Prepared(CompiledStatement& c, std::size_t i) {
     if (c.prepared.size() <= i) c.prepared.resize(i + 1);
     if (!c.prepared[i]) c.prepared[i] = db.Prepare(c.translation->statements[i].sql);
@@ -331,7 +336,7 @@ struct ScriptEngine::Impl {
   void RunBackend(CompiledStatement& c, std::size_t i, Run& run, ResultSet* rows, std::size_t maxRows = SIZE_MAX) {
     Statement& st = Prepared(c, i);
     const auto& params = c.translation->statements[i].params;
-    for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+    BindAll(st, params, run);
     try {
       while (st.Step()) {
         if (!rows) continue;
@@ -429,7 +434,7 @@ struct ScriptEngine::Impl {
     Statement& st = *c->prepared[0];
     const auto& params = t.statements[0].params;
     try {
-      for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+      BindAll(st, params, run);
     } catch (const DatabaseError&) {
       st.ClearBindings();
       return false;
@@ -542,7 +547,7 @@ struct ScriptEngine::Impl {
       Statement& st = *c.prepared[0];
       const auto& params = t.statements[0].params;
       try {
-        for (std::size_t k = 0; k < params.size(); ++k) st.Bind(static_cast<int>(k + 1), Bind(params[k], run));
+        BindAll(st, params, run);
         st.Send();
       } catch (...) {
         st.ClearBindings();
